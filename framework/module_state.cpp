@@ -1,0 +1,4 @@
+#include "module_state.h"
+
+void* moduleHandle = nullptr;
+bool outOfMemory = false;
