@@ -1,0 +1,224 @@
+"""Drawing helpers for the editor artwork: text set with Pango, pixel-aligned
+outlines and rings, and PNG output in the formats the editor loads."""
+
+import math
+
+import cairo
+import gi
+
+gi.require_version("Pango", "1.0")
+gi.require_version("PangoCairo", "1.0")
+from gi.repository import Pango, PangoCairo  # noqa: E402
+
+_WEIGHTS = {
+    "regular": Pango.Weight.NORMAL,
+    "medium": Pango.Weight.MEDIUM,
+    "semibold": Pango.Weight.SEMIBOLD,
+    "bold": Pango.Weight.BOLD,
+}
+
+
+def rgb(colour, alpha=1.0):
+    """Cairo source values for an 8-bit (r, g, b) colour."""
+    r, g, b = colour
+    return (r / 255.0, g / 255.0, b / 255.0, alpha)
+
+
+def new_surface(width, height, opaque):
+    """An RGB surface (written as an RGB PNG) or a clear RGBA one."""
+    fmt = cairo.FORMAT_RGB24 if opaque else cairo.FORMAT_ARGB32
+    surface = cairo.ImageSurface(fmt, width, height)
+    return surface, cairo.Context(surface)
+
+
+def fill_all(ctx, colour):
+    ctx.save()
+    ctx.set_operator(cairo.OPERATOR_SOURCE)
+    ctx.set_source_rgba(*rgb(colour))
+    ctx.paint()
+    ctx.restore()
+
+
+def outline_rect(ctx, box, colour, alpha=1.0):
+    """A 1 px outline on the outermost pixels of box = (left, top, right, bottom),
+    right and bottom exclusive. Half-pixel offsets keep every edge one pixel wide."""
+    left, top, right, bottom = box
+    ctx.save()
+    ctx.set_antialias(cairo.ANTIALIAS_NONE)
+    ctx.set_line_width(1.0)
+    ctx.set_source_rgba(*rgb(colour, alpha))
+    ctx.rectangle(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1)
+    ctx.stroke()
+    ctx.restore()
+
+
+def fill_rect(ctx, box, colour, alpha=1.0):
+    left, top, right, bottom = box
+    ctx.save()
+    ctx.set_source_rgba(*rgb(colour, alpha))
+    ctx.rectangle(left, top, right - left, bottom - top)
+    ctx.fill()
+    ctx.restore()
+
+
+def ring(ctx, centre, radius, width, colour, alpha=1.0):
+    """A circle stroked on radius (the middle of the stroke)."""
+    ctx.save()
+    ctx.set_source_rgba(*rgb(colour, alpha))
+    ctx.set_line_width(width)
+    ctx.new_sub_path()
+    ctx.arc(centre[0], centre[1], radius, 0, 2 * math.pi)
+    ctx.stroke()
+    ctx.restore()
+
+
+def polyline(ctx, points, width, colour, alpha=1.0):
+    ctx.save()
+    ctx.set_source_rgba(*rgb(colour, alpha))
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+    ctx.stroke()
+    ctx.restore()
+
+
+def disc(ctx, centre, radius, colour, alpha=1.0):
+    ctx.save()
+    ctx.set_source_rgba(*rgb(colour, alpha))
+    ctx.new_sub_path()
+    ctx.arc(centre[0], centre[1], radius, 0, 2 * math.pi)
+    ctx.fill()
+    ctx.restore()
+
+
+def direction(degrees_from_up):
+    """Unit vector for an angle measured clockwise from straight up (y grows down)."""
+    a = math.radians(degrees_from_up)
+    return math.sin(a), -math.cos(a)
+
+
+def radial_line(ctx, centre, degrees_from_up, r0, r1, width, colour, alpha=1.0,
+                cap=cairo.LINE_CAP_ROUND):
+    dx, dy = direction(degrees_from_up)
+    ctx.save()
+    ctx.set_source_rgba(*rgb(colour, alpha))
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cap)
+    ctx.move_to(centre[0] + dx * r0, centre[1] + dy * r0)
+    ctx.line_to(centre[0] + dx * r1, centre[1] + dy * r1)
+    ctx.stroke()
+    ctx.restore()
+
+
+class TextStyle:
+    """A face of the artwork font at a size given by its capital height in pixels.
+
+    Sizing by capital height lets every caption sit on whole-pixel rows: with the
+    baseline on a pixel edge, hinting puts the top and bottom of the capitals on
+    pixel edges too."""
+
+    def __init__(self, family, weight, cap_px, tracking_em=0.0, features="tnum"):
+        self.family = family
+        self.weight = weight
+        self.cap_px = cap_px
+        self.tracking_em = tracking_em
+        self.features = features
+
+
+# Capital height of Inter as a fraction of the em (from its font tables).
+INTER_CAP_HEIGHT = 0.727
+
+
+def _font_options():
+    opts = cairo.FontOptions()
+    opts.set_antialias(cairo.ANTIALIAS_GRAY)
+    opts.set_hint_style(cairo.HINT_STYLE_NONE)
+    opts.set_hint_metrics(cairo.HINT_METRICS_OFF)
+    return opts
+
+
+def _layout(ctx, text, style):
+    layout = PangoCairo.create_layout(ctx)
+    PangoCairo.context_set_font_options(layout.get_context(), _font_options())
+    layout.get_context().set_round_glyph_positions(False)
+    layout.context_changed()
+    size_px = style.cap_px / INTER_CAP_HEIGHT
+    desc = Pango.FontDescription()
+    desc.set_family(style.family)
+    desc.set_weight(_WEIGHTS[style.weight])
+    desc.set_absolute_size(size_px * Pango.SCALE)
+    layout.set_font_description(desc)
+    attrs = Pango.AttrList()
+    if style.tracking_em:
+        attrs.insert(Pango.attr_letter_spacing_new(
+            int(round(style.tracking_em * size_px * Pango.SCALE))))
+    if style.features:
+        attrs.insert(Pango.attr_font_features_new(style.features))
+    layout.set_attributes(attrs)
+    layout.set_text(text, -1)
+    return layout
+
+
+def ink_extents(ctx, text, style):
+    """Ink rectangle (x, y, width, height) in pixels relative to the layout
+    origin, and the baseline's distance from that origin."""
+    layout = _layout(ctx, text, style)
+    ink, _ = layout.get_extents()
+    s = float(Pango.SCALE)
+    return (ink.x / s, ink.y / s, ink.width / s, ink.height / s), layout.get_baseline() / s
+
+
+def text_width(ctx, text, style):
+    return ink_extents(ctx, text, style)[0][2]
+
+
+def fitted(ctx, text, style, width):
+    """The style with its tracking changed so the ink of text is width pixels wide."""
+    n = len(text)
+    if n < 2:
+        return style
+    plain = TextStyle(style.family, style.weight, style.cap_px, 0.0, style.features)
+    size_px = style.cap_px / INTER_CAP_HEIGHT
+    gap = (width - text_width(ctx, text, plain)) / (n - 1)
+    return TextStyle(style.family, style.weight, style.cap_px, gap / size_px, style.features)
+
+
+def draw_text(ctx, text, style, box, colour, align="left", alpha=1.0, baseline=None):
+    """Sets text in box = (left, top, right, bottom): capitals centred on the box's
+    height with the baseline on a pixel edge (or on the baseline given); ink
+    aligned left, centre or right, or spread over the box's width ("justify").
+    Returns the ink rectangle (left, top, right, bottom) actually covered."""
+    left, top, right, bottom = box
+    if align == "justify":
+        style = fitted(ctx, text, style, right - left)
+    layout = _layout(ctx, text, style)
+    ink, _ = layout.get_extents()
+    s = float(Pango.SCALE)
+    ink_x, ink_y = ink.x / s, ink.y / s
+    ink_w, ink_h = ink.width / s, ink.height / s
+    if baseline is None:
+        baseline = int(math.floor((top + bottom + style.cap_px) / 2.0))
+    if align in ("left", "justify"):
+        x = left
+    elif align == "right":
+        x = right - ink_w
+    else:
+        x = (left + right - ink_w) / 2.0
+    x = round(x)
+    origin_x = x - ink_x
+    origin_y = baseline - layout.get_baseline() / s
+    ctx.save()
+    ctx.set_source_rgba(*rgb(colour, alpha))
+    ctx.move_to(origin_x, origin_y)
+    PangoCairo.layout_path(ctx, layout)
+    ctx.fill()
+    ctx.restore()
+    return (x, origin_y + ink_y, x + ink_w, origin_y + ink_y + ink_h)
+
+
+def write_png(surface, path):
+    surface.flush()
+    surface.write_to_png(path)
