@@ -16,7 +16,7 @@ FONT_CREDIT = "Set in Inter, SIL Open Font License"
 # Title block, top left. The maker line is the about screen's click area
 # (the editor's about control covers 7..60 x 27..35).
 TITLE = {"text": "Tonebird", "box": (8, 6, 128, 23), "baseline": 23}
-MAKER = {"text": "KORVANE", "box": (8, 28, 60, 35)}
+MAKER = {"text": "KORVANE", "box": (8, 28, 60, 34)}
 
 # Octave switches: 14 x 14 bitmaps at x 23, rows 15 px apart from y 44;
 # labels to their right, top (+2) to bottom (-2).
@@ -24,6 +24,7 @@ SWITCH_SIZE = 14
 SWITCH_LEFT = 23
 SWITCH_TOP = 44
 SWITCH_STEP = 15
+# Minus signs (U+2212) rather than hyphens: as wide as the plus, at its height.
 OCTAVE_LABELS = ["+2", "+1", "\u2212\u2212", "\u22121", "\u22122"]
 OCTAVE_LABEL_X = (41, 53)
 OCTAVE_CAPTION = {"text": "OCTAVE", "box": (13, 123, 63, 131)}

@@ -9,17 +9,20 @@ import math
 import os
 import sys
 
+import cairo
+
 import layout as L
 import painter as P
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUTPUT = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
 
-TITLE_STYLE = P.TextStyle("Inter Display", "bold", 16, tracking_em=-0.01)
-MAKER_STYLE = P.TextStyle(L.FONT, "semibold", 7)  # spread over the maker box
+# Inter's display cut for the title: drawn for large sizes, tighter and finer.
+TITLE_STYLE = P.TextStyle(L.FONT + " Display", "bold", 16, tracking_em=-0.01)
+MAKER_STYLE = P.TextStyle(L.FONT, "semibold", 6)  # spread over the maker box
 CAPTION_STYLE = P.TextStyle(L.FONT, "semibold", 6, tracking_em=0.12)
 TAB_STYLE = P.TextStyle(L.FONT, "bold", 6, tracking_em=0.12)
-LABEL_STYLE = P.TextStyle(L.FONT, "semibold", 7)
+LABEL_STYLE = P.TextStyle(L.FONT, "semibold", 7, snap_signs=True)
 ABOUT_STYLES = {
     "lead": P.TextStyle(L.FONT, "medium", 8),
     "web": P.TextStyle(L.FONT, "semibold", 7, tracking_em=0.02),
@@ -28,6 +31,8 @@ ABOUT_STYLES = {
 }
 HINT_ALPHA = 0.75
 RULE_ALPHA = 0.35
+ENVELOPE_FRAME_ALPHA = 0.35
+SINE_WIDTH = 1.5
 
 # Knob geometry, shared by the film strip and the rings drawn around the knobs
 # on the background, so the two read as one part.
@@ -39,6 +44,8 @@ OUTER_RING_RADIUS = 23.25  # stays inside the 48 px ring area around the knob
 OUTER_RING_WIDTH = 1.0
 RANGE_TICK_FROM = 18.5
 RANGE_TICK_TO = OUTER_RING_RADIUS
+RANGE_TICK_WIDTH = 1.5
+CAPTION_OVERHANG = 8  # knob captions may be this much wider than the knob on each side
 
 SWITCH_RING_RADIUS = 5.0
 SWITCH_RING_WIDTH = 1.5
@@ -77,9 +84,9 @@ def draw_knob_surround(ctx, knob_origin, caption, caption_rows):
     P.ring(ctx, centre, OUTER_RING_RADIUS, OUTER_RING_WIDTH, L.INK)
     for frame in (0, L.KNOB_FRAMES - 1):
         P.radial_line(ctx, centre, knob_angle(frame), RANGE_TICK_FROM, RANGE_TICK_TO,
-                      1.5, L.INK, cap=P.cairo.LINE_CAP_BUTT)
-    x0 = knob_origin[0] - 8
-    x1 = knob_origin[0] + L.KNOB_SIZE + 8
+                      RANGE_TICK_WIDTH, L.INK, cap=cairo.LINE_CAP_BUTT)
+    x0 = knob_origin[0] - CAPTION_OVERHANG
+    x1 = knob_origin[0] + L.KNOB_SIZE + CAPTION_OVERHANG
     P.draw_text(ctx, caption, CAPTION_STYLE, (x0, caption_rows[0], x1, caption_rows[1]),
                 L.INK, align="centre")
 
@@ -88,7 +95,8 @@ def draw_envelope_area(ctx, area):
     """The envelope control paints its own lines over its rectangle, so only a
     faint frame just outside it marks the area."""
     left, top, right, bottom = area
-    P.outline_rect(ctx, (left - 1, top - 1, right + 1, bottom + 1), L.INK, alpha=0.35)
+    P.outline_rect(ctx, (left - 1, top - 1, right + 1, bottom + 1), L.INK,
+                   alpha=ENVELOPE_FRAME_ALPHA)
 
 
 def draw_octave_section(ctx):
@@ -144,7 +152,7 @@ def draw_sine(ctx, wave):
         t = i / steps
         y = wave["centre_y"] - wave["amplitude"] * math.sin(2 * math.pi * wave["periods"] * t)
         points.append((x0 + (x1 - x0) * t, y))
-    P.polyline(ctx, points, 1.5, L.INK)
+    P.polyline(ctx, points, SINE_WIDTH, L.INK)
 
 
 def make_about(path):

@@ -116,20 +116,34 @@ def radial_line(ctx, centre, degrees_from_up, r0, r1, width, colour, alpha=1.0,
 class TextStyle:
     """A face of the artwork font at a size given by its capital height in pixels.
 
-    Sizing by capital height lets every caption sit on whole-pixel rows: with the
-    baseline on a pixel edge, hinting puts the top and bottom of the capitals on
-    pixel edges too."""
+    Text is filled as outlines at exact sub-pixel positions: cairo's glyph
+    cache puts every glyph on a whole pixel, which spaces small text unevenly.
+    Sizing by a whole-pixel capital height, with the baseline on a pixel edge,
+    still puts the tops and bottoms of the capitals on pixel edges."""
 
-    def __init__(self, family, weight, cap_px, tracking_em=0.0, features="tnum"):
+    def __init__(self, family, weight, cap_px, tracking_em=0.0, features="tnum",
+                 snap_signs=False):
         self.family = family
         self.weight = weight
         self.cap_px = cap_px
         self.tracking_em = tracking_em
         self.features = features
+        # Raise or drop plus and minus signs by a fraction of a pixel so their
+        # one-pixel bars cover one pixel row instead of two half-lit ones.
+        self.snap_signs = snap_signs
+
+    def replace(self, **changes):
+        fields = dict(vars(self))
+        fields.update(changes)
+        return TextStyle(**fields)
+
+    def size_px(self):
+        return self.cap_px / _cap_height_ratio(self.family, self.weight)
 
 
-# Capital height of Inter as a fraction of the em (from its font tables).
-INTER_CAP_HEIGHT = 0.727
+SIGNS = "+\u2212"
+_MEASURE_PX = 1000.0
+_cap_ratios = {}
 
 
 def _font_options():
@@ -140,26 +154,59 @@ def _font_options():
     return opts
 
 
-def _layout(ctx, text, style):
+def _plain_layout(ctx, text, family, weight, size_px):
     layout = PangoCairo.create_layout(ctx)
     PangoCairo.context_set_font_options(layout.get_context(), _font_options())
     layout.get_context().set_round_glyph_positions(False)
     layout.context_changed()
-    size_px = style.cap_px / INTER_CAP_HEIGHT
     desc = Pango.FontDescription()
-    desc.set_family(style.family)
-    desc.set_weight(_WEIGHTS[style.weight])
+    desc.set_family(family)
+    desc.set_weight(_WEIGHTS[weight])
     desc.set_absolute_size(size_px * Pango.SCALE)
     layout.set_font_description(desc)
+    layout.set_text(text, -1)
+    return layout
+
+
+def _cap_height_ratio(family, weight):
+    """Capital height over em size, measured on the H of the installed face."""
+    key = (family, weight)
+    if key not in _cap_ratios:
+        measure = cairo.Context(cairo.ImageSurface(cairo.FORMAT_A8, 1, 1))
+        ink, _ = _plain_layout(measure, "H", family, weight, _MEASURE_PX).get_extents()
+        _cap_ratios[key] = ink.height / float(Pango.SCALE) / _MEASURE_PX
+    return _cap_ratios[key]
+
+
+def _layout(ctx, text, style):
+    size_px = style.size_px()
+    layout = _plain_layout(ctx, text, style.family, style.weight, size_px)
     attrs = Pango.AttrList()
     if style.tracking_em:
         attrs.insert(Pango.attr_letter_spacing_new(
             int(round(style.tracking_em * size_px * Pango.SCALE))))
     if style.features:
         attrs.insert(Pango.attr_font_features_new(style.features))
+    if style.snap_signs:
+        rise = _sign_rise(ctx, style)
+        offset = 0
+        for ch in text:
+            size = len(ch.encode("utf-8"))
+            if ch in SIGNS:
+                attr = Pango.attr_rise_new(int(round(rise * Pango.SCALE)))
+                attr.start_index, attr.end_index = offset, offset + size
+                attrs.insert(attr)
+            offset += size
     layout.set_attributes(attrs)
-    layout.set_text(text, -1)
     return layout
+
+
+def _sign_rise(ctx, style):
+    """How far to raise the signs (negative: drop) to centre the minus bar on a
+    pixel row, with the baseline on a pixel edge."""
+    (_, y, _, h), baseline = ink_extents(ctx, "\u2212", style.replace(snap_signs=False))
+    centre = baseline - (y + h / 2.0)  # height of the bar's middle above the baseline
+    return (round(centre - 0.5) + 0.5) - centre
 
 
 def ink_extents(ctx, text, style):
@@ -180,10 +227,9 @@ def fitted(ctx, text, style, width):
     n = len(text)
     if n < 2:
         return style
-    plain = TextStyle(style.family, style.weight, style.cap_px, 0.0, style.features)
-    size_px = style.cap_px / INTER_CAP_HEIGHT
-    gap = (width - text_width(ctx, text, plain)) / (n - 1)
-    return TextStyle(style.family, style.weight, style.cap_px, gap / size_px, style.features)
+    size_px = style.size_px()
+    gap = (width - text_width(ctx, text, style.replace(tracking_em=0.0))) / (n - 1)
+    return style.replace(tracking_em=gap / size_px)
 
 
 def draw_text(ctx, text, style, box, colour, align="left", alpha=1.0, baseline=None):
