@@ -85,8 +85,8 @@ protected:
     AEffEditor* editor = nullptr;
     float sampleRate = 44100.0f;
     VstInt32 blockSize = 1024;
-    VstInt32 numPrograms;
-    VstInt32 numParams;
+    VstInt32 hostNumPrograms;  // the counts the host sees in AEffect
+    VstInt32 hostNumParams;
     VstInt32 curProgram = 0;
     AEffect cEffect;
 
