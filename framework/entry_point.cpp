@@ -38,7 +38,8 @@ extern "C" AEffect* TONEBIRD_VST_CALL VSTPluginMain(audioMasterCallback host) {
 
 #if !defined(_WIN32)
 // Older hosts call the entry point "main". C++ reserves that name for the
-// program's own main, so the alias is given its symbol name directly.
+// program's own main, so the alias is given its symbol name directly. (On
+// Windows the library's .def file exports the same alias.)
 extern "C" TONEBIRD_EXPORT AEffect* TONEBIRD_VST_CALL mainEntryAlias(audioMasterCallback host)
     __asm__("main") __attribute__((alias("VSTPluginMain")));
 #endif

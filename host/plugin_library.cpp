@@ -1,8 +1,8 @@
 #include "plugin_library.h"
 
-#include <dlfcn.h>
-
 #include <utility>
+
+#include "shared_library.h"
 
 namespace tbhost {
 
@@ -11,7 +11,7 @@ PluginLibrary::PluginLibrary(void* libraryHandle, PluginEntryProc entryProc, std
 
 PluginLibrary::~PluginLibrary() {
     if (handle != nullptr) {
-        dlclose(handle);
+        closeSharedLibrary(handle);
     }
 }
 
@@ -22,21 +22,17 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
         }
         return nullptr;
     };
-    // A path without a slash would make dlopen search the system's library
-    // folders; a plug-in named on the command line is a file, so anchor it.
-    std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
-    void* handle = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void* handle = openSharedLibrary(path, &reason);
     if (handle == nullptr) {
-        const char* reason = dlerror();
-        return fail("cannot load plug-in library '" + path + "': " +
-                    (reason != nullptr ? reason : "unknown error"));
+        return fail("cannot load plug-in library '" + path + "': " + reason);
     }
-    void* symbol = dlsym(handle, "VSTPluginMain");
+    void* symbol = findSharedLibrarySymbol(handle, "VSTPluginMain");
     if (symbol == nullptr) {
-        symbol = dlsym(handle, "main");
+        symbol = findSharedLibrarySymbol(handle, "main");
     }
     if (symbol == nullptr) {
-        dlclose(handle);
+        closeSharedLibrary(handle);
         return fail("'" + path +
                     "' is not a VST 2 plug-in: it exports neither VSTPluginMain nor main");
     }

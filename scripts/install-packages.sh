@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the named Debian packages that are missing; does nothing when all
+# are there. Runs apt-get as root, through sudo otherwise, and waits for a dpkg
+# lock held by another install. Usage: scripts/install-packages.sh PACKAGE ...
+set -euo pipefail
+
+missing=()
+for package in "$@"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+apt_options=(-o DPkg::Lock::Timeout=600)
+echo "Installing Debian packages: ${missing[*]}"
+"${sudo[@]}" apt-get "${apt_options[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${apt_options[@]}" install -y -qq \
+  --no-install-recommends "${missing[@]}"
