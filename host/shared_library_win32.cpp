@@ -18,6 +18,10 @@ std::string systemMessage(DWORD code) {
                                 message.back() == ' ' || message.back() == '.')) {
         message.pop_back();
     }
+    // Some texts name their subject as an insert, which is not filled in here.
+    for (std::string::size_type at; (at = message.find("%1")) != std::string::npos;) {
+        message.replace(at, 2, "the file");
+    }
     if (message.empty()) {
         message = "error " + std::to_string(code);
     }

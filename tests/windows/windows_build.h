@@ -1,0 +1,51 @@
+// The Windows cross builds under test, and running their programs under wine
+// beside the Linux build's.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tbwin {
+
+struct WindowsBuild {
+    std::string target;   // i686 or x86_64
+    std::string triple;   // the mingw-w64 target, prefix of its binutils
+    std::string plugin;   // tonebird.dll
+    std::string host;     // tonebird-host.exe
+};
+
+inline std::ostream& operator<<(std::ostream& os, const WindowsBuild& build) {
+    return os << build.target;
+}
+
+// Every build named in TONEBIRD_WINDOWS_BUILDS when the tests were configured.
+const std::vector<WindowsBuild>& windowsBuilds();
+
+// For test names: "i686", "x86_64".
+std::string buildName(const WindowsBuild& build);
+
+struct CommandResult {
+    int status = -1;       // exit status, -1 when the command did not end normally
+    std::string output;    // standard output, line ends as written
+    std::string errors;    // standard error
+};
+
+// Runs a shell command line.
+CommandResult runCommand(const std::string& commandLine);
+
+// Runs a Windows program under wine in the test prefix, with no display, from
+// the given folder (the current one when empty).
+CommandResult runUnderWine(const std::string& program, const std::string& arguments,
+                           const std::string& folder = "");
+
+// A Linux path as a Windows program sees it (wine maps drive Z: to /).
+std::string windowsPath(const std::string& linuxPath);
+
+// Quotes a word for the shell.
+std::string shellQuoted(const std::string& word);
+
+// The lines of a text, with Windows line ends taken as plain ones.
+std::vector<std::string> textLines(const std::string& text);
+
+}  // namespace tbwin
