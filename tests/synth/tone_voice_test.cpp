@@ -302,6 +302,18 @@ TEST_F(ToneVoiceTest, FullDepthWithPitchSustainZeroSettlesAt50Hz) {
     EXPECT_EQ(voice.getCurrentFrequency(), 50.0f);
 }
 
+TEST_F(ToneVoiceTest, ThePitchDecayBeginsAtTheTopAndTheAmplitudeDecayOneBelow) {
+    voice.setParameter(kParamPitchDepth, 0.5f);  // both envelopes: the same 0.1 s attack
+    voice.start(69, 1.0f);
+    for (int k = 0; k < 100000 && voice.getAmplitudeState().stage == kStageAttack; ++k) {
+        voice.render();
+    }
+    EXPECT_EQ(voice.getAmplitudeState().stage, kStageDecay);
+    EXPECT_EQ(voice.getPitchState().stage, kStageDecay);
+    EXPECT_EQ(voice.getAmplitudeState().position, 2046.0f);
+    EXPECT_EQ(voice.getPitchState().position, 2047.0f);
+}
+
 TEST_F(ToneVoiceTest, DepthZeroFreezesThePitchEnvelopeAndTheFrequency) {
     voice.setParameter(kParamPitchDepth, 0.6f);
     voice.start(69, 1.0f);
