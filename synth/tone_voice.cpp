@@ -32,7 +32,7 @@ void ToneVoice::start(int newNote, float newVelocity) {
     if (sampleRate < kMinVoiceSampleRate) sampleRate = kDefaultSampleRate;
     u = 1.0f;
     w = 0.0f;
-    coefficient = static_cast<float>(2.0 * std::sin(kPi * noteFrequency / sampleRate));
+    updateCoefficient();
 }
 
 void ToneVoice::release() {
@@ -92,6 +92,10 @@ void ToneVoice::step() {
 void ToneVoice::setFrequency(double f) {
     if (f < kMinFrequency) f = kMinFrequency;
     currentFrequency = static_cast<float>(f);
+    updateCoefficient();
+}
+
+void ToneVoice::updateCoefficient() {
     coefficient = static_cast<float>(2.0 * std::sin(kPi * currentFrequency / sampleRate));
 }
 

@@ -97,6 +97,8 @@ private:
     void step();
     // Sets the current frequency (raised to the floor) and its coefficient.
     void setFrequency(double frequency);
+    // coefficient = 2 sin(pi x current frequency / sample rate).
+    void updateCoefficient();
     // Brings |u| + |w| down to 1 after a frequency change.
     void boundLevel();
 
