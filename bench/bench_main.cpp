@@ -2,13 +2,13 @@
 // voice-sample against the floor and naive kernels of the same voice count.
 #include <benchmark/benchmark.h>
 
-#include "bench_items.h"
-
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "bench_items.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ private:
 
 void printEngineSummary(const std::map<std::string, double>& ns) {
     std::printf("\nns per voice-sample; ratios of the engine to the reference kernels\n");
-    std::printf("%7s %6s %10s %10s %10s %13s %13s\n", "voices", "pitch", "engine", "floor",
-                "naive", "engine/floor", "engine/naive");
+    std::printf("%7s %6s %10s %10s %10s %13s %13s\n", "voices", "pitch", "engine", "floor", "naive",
+                "engine/floor", "engine/naive");
     for (int voices : {1, 16, 128}) {
         const std::string v = std::to_string(voices);
         const auto floor = ns.find("BM_Floor/voices:" + v);

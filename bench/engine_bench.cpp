@@ -24,9 +24,9 @@ int noteFor(int voice, int voices) { return voices == 1 ? 69 : voice * 128 / voi
 // Short attack and decay so that the voices settle in sustain during warm-up;
 // pitch envelope on (depth 0.5) or off (depth 0).
 void prepareEngine(ToneEngine& engine, int voices, bool pitchEnvelope) {
-    const float values[kNumToneParameters] = {0.5f,  0.01f, 0.01f, 0.8f, 0.5f, 0.2f,
-                                              0.01f, 0.01f, 0.3f,  0.5f, 0.2f,
-                                              pitchEnvelope ? 0.5f : 0.0f};
+    const float values[kNumToneParameters] = {0.5f, 0.01f, 0.01f, 0.8f,
+                                              0.5f, 0.2f,  0.01f, 0.01f,
+                                              0.3f, 0.5f,  0.2f,  pitchEnvelope ? 0.5f : 0.0f};
     for (int i = 0; i < kNumToneParameters; ++i) engine.setParameter(i, values[i]);
     for (int v = 0; v < voices; ++v) engine.noteOn(noteFor(v, voices), 0.8f);
     for (int k = 0; k < 4 * 44100 / 10; ++k) engine.render();

@@ -13,8 +13,7 @@ float stageTime(float raw, float length) {
 }
 
 float stageRate(float time, float sampleRate) {
-    return static_cast<float>((kShapeTableSize / static_cast<double>(sampleRate)) *
-                              (1.0 / time));
+    return static_cast<float>((kShapeTableSize / static_cast<double>(sampleRate)) * (1.0 / time));
 }
 
 // The curve's value between entry i and its neighbour, with the signed fraction f.

@@ -5,8 +5,8 @@
 #include "note_frequencies.h"
 
 ToneEngine::ToneEngine(float rate) {
-    sampleRate = (rate >= kMinConstructionSampleRate && std::isfinite(rate)) ? rate
-                                                                              : kDefaultSampleRate;
+    sampleRate =
+        (rate >= kMinConstructionSampleRate && std::isfinite(rate)) ? rate : kDefaultSampleRate;
     tableFrequency(0);  // builds the note table here rather than on the audio thread
     voices.reserve(kNumVoices);
     for (int i = 0; i < kNumVoices; ++i) voices.emplace_back(sampleRate, shapeTable.data());

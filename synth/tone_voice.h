@@ -23,7 +23,7 @@
 
 constexpr float kMinVoiceSampleRate = 11025.0f;  // below this a starting voice takes the default
 constexpr float kDefaultSampleRate = 44100.0f;
-constexpr double kMinFrequency = 50.0;           // Hz
+constexpr double kMinFrequency = 50.0;  // Hz
 
 // Parameter indices, as the plug-in numbers them.
 enum ToneParameter {

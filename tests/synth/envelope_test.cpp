@@ -59,18 +59,18 @@ struct TimeCase {
 TEST_F(EnvelopeTest, StageTimesAreRawTimesLengthWithAFloorAndRatesFollowThem) {
     const TimeCase cases[] = {
         {0.001f, 0.0625f},  // 0.0003125 s, raised to the floor
-        {0.5f, 0.25f},      {0.4f, 0.01f}, {1.0f, 1.0f}, {0.0f, 1.0f},
-        {0.5f, 0.0f},       {0.023f, 0.099f},
+        {0.5f, 0.25f},     {0.4f, 0.01f}, {1.0f, 1.0f},
+        {0.0f, 1.0f},      {0.5f, 0.0f},  {0.023f, 0.099f},
     };
     for (const TimeCase& c : cases) {
         configure(c.raw, c.raw, 0.5f, c.raw, c.length);
         const double seconds = expect::stageSeconds(c.raw, c.length);
-        for (float time : {settings.attackTime.load(), settings.decayTime.load(),
-                           settings.releaseTime.load()}) {
+        for (float time :
+             {settings.attackTime.load(), settings.decayTime.load(), settings.releaseTime.load()}) {
             EXPECT_FLOAT_EQ(time, seconds) << "raw " << c.raw << " length " << c.length;
         }
-        for (float r : {state.attackRate.load(), state.decayRate.load(),
-                        state.releaseRate.load()}) {
+        for (float r :
+             {state.attackRate.load(), state.decayRate.load(), state.releaseRate.load()}) {
             EXPECT_FLOAT_EQ(r, expect::rate(seconds)) << "raw " << c.raw << " length " << c.length;
         }
         EXPECT_FLOAT_EQ(settings.length, 5.0f * c.length);
@@ -148,8 +148,8 @@ struct RoundingCase {
 
 TEST(NearestTableIndex, RoundsToTheNearestWithTiesToEven) {
     const RoundingCase cases[] = {
-        {0.0f, 0},    {0.4f, 0},    {0.5f, 0},       {0.6f, 1},       {1.5f, 2},
-        {2.5f, 2},    {3.5f, 4},    {2.49f, 2},      {2.51f, 3},      {1023.5f, 1024},
+        {0.0f, 0},       {0.4f, 0},       {0.5f, 0},       {0.6f, 1},       {1.5f, 2},
+        {2.5f, 2},       {3.5f, 4},       {2.49f, 2},      {2.51f, 3},      {1023.5f, 1024},
         {1024.5f, 1024}, {2046.5f, 2046}, {2047.0f, 2047}, {2045.5f, 2046},
     };
     for (const RoundingCase& c : cases) {

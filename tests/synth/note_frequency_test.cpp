@@ -1,8 +1,8 @@
-#include "note_frequencies.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "note_frequencies.h"
 
 namespace {
 
@@ -21,9 +21,8 @@ struct KnownNote {
 
 TEST(NoteFrequency, MatchesTheKnownNotes) {
     const KnownNote cases[] = {
-        {69, 440.0, 0.0},      {57, 220.0, 0.0},        {81, 880.0, 0.0},
-        {0, 8.1758, 5e-5},     {127, 12543.854, 5e-4},  {60, 261.626, 5e-4},
-        {-2, 7.2838, 5e-5},    {129, 14080.0, 1e-3},
+        {69, 440.0, 0.0},       {57, 220.0, 0.0},    {81, 880.0, 0.0},   {0, 8.1758, 5e-5},
+        {127, 12543.854, 5e-4}, {60, 261.626, 5e-4}, {-2, 7.2838, 5e-5}, {129, 14080.0, 1e-3},
     };
     for (const KnownNote& c : cases) {
         EXPECT_NEAR(tableFrequency(c.note), c.hz, c.tolerance) << "note " << c.note;

@@ -31,8 +31,8 @@ namespace {
 TEST(RenderAllocation, NotesBendsParametersAndRenderingAllocateNothing) {
     ToneEngine engine(44100.0f);
     counting = true;
-    expect::applyParameters(engine, {0.5f, 0.1f, 0.2f, 0.5f, 0.05f, 0.2f, 0.1f, 0.2f, 0.25f,
-                                     0.3f, 0.2f, 0.5f});
+    expect::applyParameters(
+        engine, {0.5f, 0.1f, 0.2f, 0.5f, 0.05f, 0.2f, 0.1f, 0.2f, 0.25f, 0.3f, 0.2f, 0.5f});
     for (int note = 0; note < 128; ++note) engine.noteOn(note, 0.5f);
     float sum = 0.0f;
     for (int k = 0; k < 20000; ++k) {

@@ -52,8 +52,8 @@ struct PitchCase {
 
 TEST(RenderedNote, SoundsAtTheNoteFrequencyTimesTheOctaveFactor) {
     const PitchCase cases[] = {
-        {69, 0.5f, 1.0}, {60, 0.5f, 1.0}, {45, 0.7f, 2.0}, {93, 0.1f, 0.25}, {81, 0.3f, 0.5},
-        {100, 0.9f, 4.0},
+        {69, 0.5f, 1.0},  {60, 0.5f, 1.0}, {45, 0.7f, 2.0},
+        {93, 0.1f, 0.25}, {81, 0.3f, 0.5}, {100, 0.9f, 4.0},
     };
     for (const PitchCase& c : cases) {
         ToneEngine engine(44100.0f);
@@ -68,8 +68,8 @@ TEST(RenderedNote, SoundsAtTheNoteFrequencyTimesTheOctaveFactor) {
 
 TEST(RenderedNote, BendsWithTheWheelAndRestsAtTheSustainedPitchEnvelope) {
     ToneEngine engine(44100.0f);
-    expect::applyParameters(engine, {0.5f, 0.01f, 0.01f, 0.5f, 0.1f, 0.2f, 0.01f, 0.01f, 0.5f,
-                                     0.3f, 0.2f, 0.0f});
+    expect::applyParameters(
+        engine, {0.5f, 0.01f, 0.01f, 0.5f, 0.1f, 0.2f, 0.01f, 0.01f, 0.5f, 0.3f, 0.2f, 0.0f});
     engine.noteOn(60, 1.0f);
     std::vector<float> out;
     for (int k = 0; k < 22050; ++k) out.push_back(engine.render());
@@ -123,8 +123,7 @@ struct ZeroSustainProgram {
 
 TEST(RenderedNote, SustainZeroGivesExactSilenceAfterAttackAndDecay) {
     const ZeroSustainProgram programs[] = {
-        {"Blips & Bloops",
-         {1, 0.4f, 0.6f, 0, 0.6f, 0.01f, 0.023f, 0.023f, 0, 0.023f, 0.099f, 1}},
+        {"Blips & Bloops", {1, 0.4f, 0.6f, 0, 0.6f, 0.01f, 0.023f, 0.023f, 0, 0.023f, 0.099f, 1}},
         {"Watery", {1, 0.1f, 0.35f, 0, 0.35f, 0.04f, 0.023f, 0.023f, 0, 0.023f, 0.099f, 0.435f}},
         {"Sub Thing",
          {0.275f, 0.221f, 0.023f, 0, 0.023f, 0.382f, 0.16f, 0.023f, 0, 0.023f, 0.176f, 0.092f}},

@@ -13,7 +13,7 @@ namespace {
 using expect::Parameters;
 
 // Octave factor 1, one-second time scales, pitch envelope off.
-constexpr Parameters kHeld = {0.5f, 0.1f, 0.2f, 0.5f, 0.3f, 0.2f,
+constexpr Parameters kHeld = {0.5f, 0.1f, 0.2f,  0.5f, 0.3f, 0.2f,
                               0.1f, 0.2f, 0.25f, 0.3f, 0.2f, 0.0f};
 
 class ToneEngineTest : public ::testing::Test {
@@ -41,7 +41,7 @@ struct ConstructionRateCase {
 TEST(ToneEngineConstruction, RatesBelow16000HzAreReplacedBy44100Hz) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const ConstructionRateCase cases[] = {
-        {8000.0f, 44100.0f},  {15999.0f, 44100.0f}, {16000.0f, 16000.0f}, {44100.0f, 44100.0f},
+        {8000.0f, 44100.0f},  {15999.0f, 44100.0f}, {16000.0f, 16000.0f},  {44100.0f, 44100.0f},
         {96000.0f, 96000.0f}, {0.0f, 44100.0f},     {-48000.0f, 44100.0f}, {nan, 44100.0f},
     };
     for (const ConstructionRateCase& c : cases) {

@@ -13,7 +13,7 @@ namespace {
 using expect::Parameters;
 
 // Octave factor 1, a one-second time scale for both envelopes, pitch envelope off.
-constexpr Parameters kPlain = {0.5f, 0.1f, 0.2f, 0.5f, 0.3f, 0.2f,
+constexpr Parameters kPlain = {0.5f, 0.1f, 0.2f,  0.5f, 0.3f, 0.2f,
                                0.1f, 0.2f, 0.25f, 0.3f, 0.2f, 0.0f};
 
 class ToneVoiceTest : public ::testing::Test {
@@ -31,8 +31,8 @@ protected:
     }
 
     float coefficientFor(double hz, double sampleRate = expect::kSampleRate) const {
-        return static_cast<float>(2.0 * std::sin(std::acos(-1.0) * static_cast<float>(hz) /
-                                                 sampleRate));
+        return static_cast<float>(2.0 *
+                                  std::sin(std::acos(-1.0) * static_cast<float>(hz) / sampleRate));
     }
 
     ShapeTable table;
@@ -92,8 +92,8 @@ struct OctaveCase {
 
 TEST_F(ToneVoiceTest, TheOctaveValueSelectsTheFactorForNotesStartedLater) {
     const OctaveCase cases[] = {
-        {0.0f, 0.25f}, {0.19f, 0.25f}, {0.2f, 0.5f}, {0.39f, 0.5f}, {0.4f, 1.0f},
-        {0.59f, 1.0f}, {0.6f, 2.0f},   {0.79f, 2.0f}, {0.8f, 4.0f}, {1.0f, 4.0f},
+        {0.0f, 0.25f}, {0.19f, 0.25f}, {0.2f, 0.5f},  {0.39f, 0.5f}, {0.4f, 1.0f},
+        {0.59f, 1.0f}, {0.6f, 2.0f},   {0.79f, 2.0f}, {0.8f, 4.0f},  {1.0f, 4.0f},
     };
     for (const OctaveCase& c : cases) {
         voice.setParameter(kParamOctave, c.value);
@@ -137,8 +137,8 @@ struct BendCase {
 };
 
 TEST_F(ToneVoiceTest, TheBendInterpolatesInHertzTwoSemitonesEitherWay) {
-    const BendCase cases[] = {{1.0f, 293.665},  {0.75f, 277.645}, {0.5f, 261.626},
-                              {0.25f, 0.0},     {0.0f, 233.082},  {16383.0f / 16384.0f, 0.0},
+    const BendCase cases[] = {{1.0f, 293.665}, {0.75f, 277.645}, {0.5f, 261.626},
+                              {0.25f, 0.0},    {0.0f, 233.082},  {16383.0f / 16384.0f, 0.0},
                               {0.125f, 0.0}};
     const double f0 = expect::noteHz(60);
     for (const BendCase& c : cases) {
@@ -232,8 +232,8 @@ TEST_F(ToneVoiceTest, AFrequencyChangeBringsTheLevelSumDownToOne) {
     const LevelCase cases[] = {
         {0.8f, 0.6f, true, 0.5714286, 0.4285714},
         {-0.8f, 0.6f, true, -0.5714286, 0.4285714},
-        {0.6f, 0.3f, true, 0.6, 0.3},    // sum below 1: untouched
-        {0.8f, 0.6f, false, 0.8, 0.6},   // no frequency change: untouched
+        {0.6f, 0.3f, true, 0.6, 0.3},   // sum below 1: untouched
+        {0.8f, 0.6f, false, 0.8, 0.6},  // no frequency change: untouched
     };
     for (const LevelCase& c : cases) {
         voice.start(69, 1.0f);
