@@ -54,7 +54,7 @@ float TONEBIRD_VST_CALL getParameterGlue(AEffect* effect, VstInt32 index) {
 }  // namespace
 
 AudioEffect::AudioEffect(audioMasterCallback master, VstInt32 programs, VstInt32 params)
-    : audioMaster(master), numPrograms(programs), numParams(params) {
+    : audioMaster(master), hostNumPrograms(programs), hostNumParams(params) {
     std::memset(&cEffect, 0, sizeof(cEffect));
     cEffect.magic = kEffectMagic;
     cEffect.dispatcher = dispatchEffect;
@@ -115,7 +115,7 @@ void AudioEffect::getParameterDisplay(VstInt32, char* text) { copyText(text, "",
 void AudioEffect::getParameterName(VstInt32, char* text) { copyText(text, "", 0); }
 
 bool AudioEffect::canParameterBeAutomated(VstInt32 index) {
-    return index >= 0 && index < numParams;
+    return index >= 0 && index < hostNumParams;
 }
 
 void AudioEffect::process(float**, float**, VstInt32) {}
@@ -177,7 +177,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             close();
             return 1;
         case effSetProgram:
-            if (value < numPrograms) {
+            if (value < hostNumPrograms) {
                 setProgram(static_cast<VstInt32>(value));
             }
             return 0;

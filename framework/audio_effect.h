@@ -10,6 +10,8 @@
 // on any thread. Everything else runs on the host's GUI or main thread.
 #pragma once
 
+#include <atomic>
+
 #include "vst_abi.h"
 
 class AEffEditor;
@@ -85,9 +87,10 @@ protected:
     AEffEditor* editor = nullptr;
     float sampleRate = 44100.0f;
     VstInt32 blockSize = 1024;
-    VstInt32 numPrograms;
-    VstInt32 numParams;
-    VstInt32 curProgram = 0;
+    VstInt32 hostNumPrograms;  // the counts the host sees in AEffect
+    VstInt32 hostNumParams;
+    // Read by setParameter on whichever thread it runs; written by setProgram.
+    std::atomic<VstInt32> curProgram{0};
     AEffect cEffect;
 
 private:

@@ -1,0 +1,187 @@
+// GenericEffect: the reusable base of Korvane's plug-ins.
+//
+// It reduces the host interface to a simpler model: a record of identity
+// settings applied in one step, a bank of named programs mirrored by the current
+// values, a queue of MIDI input delivered to one virtual handler per message
+// kind, and an audio loop that asks for one stereo frame per sample. A concrete
+// plug-in derives from it, overrides setupPlugin with its own identity and
+// calls it from its constructor.
+//
+// Threads: processEvents, process, processReplacing, dispatchMidiQueue and the
+// MIDI handlers run on the host's audio thread and allocate nothing. setParameter
+// may run on any thread; it writes single floats only. The rest runs on the
+// host's main or GUI thread.
+#pragma once
+
+#include "audio_effect.h"
+#include "relaxed_float.h"
+
+// One stereo frame.
+struct StereoSample {
+    float left;
+    float right;
+};
+
+// One parameter's entry: its normalised value and the MIDI controller kept with it.
+struct ParamEntry {
+    RelaxedFloat value;
+    int controller = 0;
+};
+
+constexpr int kProgramNameSize = 50;
+constexpr int kIdentityStringSize = 128;
+constexpr int kNumMidiEvents = 250;         // record 0 carries output, 1.. the input queue
+constexpr int kMidiOutRecord = 0;
+constexpr VstInt32 kFreeMidiEvent = -99;    // deltaFrames of a free record
+constexpr char kMidiRecordMark = 99;        // reserved1 of every record
+constexpr int kHighestController = 127;
+
+// A named program with one entry per parameter.
+class EffectProgram {
+public:
+    EffectProgram() = default;
+    virtual ~EffectProgram();
+
+    EffectProgram(const EffectProgram&) = delete;
+    EffectProgram& operator=(const EffectProgram&) = delete;
+
+    // Gives the record numParams entries at 0.0 with their default controllers,
+    // and the name "Init". Answers false when the entries cannot be allocated.
+    bool initialise(int numParams);
+
+    ParamEntry* values = nullptr;
+    char name[kProgramNameSize] = {};
+};
+
+// Default controller of parameter i: i + 1, at most 127.
+int defaultController(int parameterIndex);
+
+// Writes a parameter value with three decimals.
+void displayFloat(float value, char* text);
+
+// Writes a value in the plain form hosts show when a plug-in has no display of
+// its own: as many decimals as fit in a parameter text.
+void float2string(float value, char* text);
+
+class GenericEffect : public AudioEffectX {
+public:
+    GenericEffect(audioMasterCallback audioMaster, int numPrograms, int numParams);
+    ~GenericEffect() override;
+
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    void resume() override;
+    VstInt32 processEvents(VstEvents* events) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool copyProgram(VstInt32 destination) override;
+    bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    VstInt32 getPlugCategory() override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstInt32 canDo(char* text) override;
+    VstInt32 getGetTailSize() override;
+
+    // One frame of the audio loop; the default passes the input through.
+    virtual StereoSample processSample(float inLeft, float inRight);
+    virtual int getNumParams();
+    virtual void displayOnOff(float value, char* text);
+    // Writes the framework's defaults, then applies them.
+    virtual void setupPlugin(int numPrograms, int numParams);
+    // Hands the settings to the host interface (counts, flags, id).
+    virtual void applySettings();
+    // Delivers every queued MIDI event, in arrival order, then empties the queue.
+    virtual void dispatchMidiQueue(int sampleIndex);
+    // MIDI handlers; each default sends its message back to the host at once.
+    virtual void noteOn(int channel, int note, int velocity, int deltaFrames);
+    virtual void noteOff(int channel, int note, int velocity, int deltaFrames);
+    virtual void polyAftertouch(int channel, int note, int pressure, int deltaFrames);
+    virtual void controlChange(int channel, int controller, int value, int deltaFrames);
+    virtual void programChange(int channel, int program, int deltaFrames);
+    virtual void channelAftertouch(int channel, int pressure, int deltaFrames);
+    virtual void pitchBend(int channel, int lsb, int msb, int deltaFrames);
+    // Whether the host's song position lies on a bar start; holds off for 2048
+    // calls after answering true.
+    virtual bool isBarStart();
+
+protected:
+    // The loop shared by process and processReplacing: dispatches the MIDI queue
+    // once before the first frame, asks frameAt(i) for each frame and hands both
+    // channels to Store (accumulate or replace).
+    template <typename Store, typename FrameSource>
+    void runAudioLoop(float** outputs, VstInt32 sampleFrames, FrameSource frameAt);
+
+    struct AccumulateStore {
+        static void apply(float& out, float value) { out += value; }
+    };
+    struct ReplaceStore {
+        static void apply(float& out, float value) { out = value; }
+    };
+
+    // Settings, written by setupPlugin.
+    int numPrograms = 0;
+    int numInputs = 2;
+    int numOutputs = 2;
+    VstInt32 uniqueId = 0;
+    int vendorVersion = 0;
+    bool synthFlag = false;
+    bool replacingFlag = true;
+    bool monoFlag = true;
+    bool vuFlag = false;
+    int numParams = 0;
+    char effectName[kIdentityStringSize] = {};
+    char productString[kIdentityStringSize] = {};
+    char vendorString[kIdentityStringSize] = {};
+
+    EffectProgram* programs = nullptr;
+    ParamEntry* currentValues = nullptr;
+    VstMidiEvent* midiEvents = nullptr;
+    VstEvents* midiOutList = nullptr;
+    int pendingMidiCount = 0;
+    float hostSampleRate = 44100.0f;
+    float hostTempo = 125.0f;
+    int barHoldOff = 0;
+    bool zeroBarSeen = false;
+
+private:
+    bool isParameterIndex(VstInt32 index) const { return index >= 0 && index < numParams; }
+    bool isProgramIndex(VstInt32 index) const { return index >= 0 && index < numPrograms; }
+    void sendMidiToHost(int status, int data1, int data2, int deltaFrames);
+    bool writePinLabel(VstInt32 index, VstPinProperties* properties, const char* leftFormat,
+                       const char* rightFormat);
+    bool allocateStorage(int programCount, int parameterCount);
+};
+
+template <typename Store, typename FrameSource>
+void GenericEffect::runAudioLoop(float** outputs, VstInt32 sampleFrames, FrameSource frameAt) {
+    float* left = nullptr;
+    float* right = nullptr;
+    if (outputs != nullptr && cEffect.numOutputs > 0) {
+        left = outputs[0];
+        right = cEffect.numOutputs > 1 ? outputs[1] : nullptr;
+    }
+    bool dispatched = false;
+    for (VstInt32 i = 0; i < sampleFrames; ++i) {
+        if (pendingMidiCount > 0 && !dispatched) {
+            dispatchMidiQueue(i);
+            dispatched = true;
+        }
+        StereoSample frame = frameAt(i);
+        if (left != nullptr) {
+            Store::apply(left[i], frame.left);
+        }
+        if (right != nullptr) {
+            Store::apply(right[i], frame.right);
+        }
+    }
+}

@@ -1,0 +1,14 @@
+// The subcommands of tonebird-host. Each takes the words after its own name and
+// answers the process exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tbhost {
+
+using Arguments = std::vector<std::string>;
+
+int runInfoCommand(const Arguments& args);
+
+}  // namespace tbhost

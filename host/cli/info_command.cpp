@@ -1,0 +1,143 @@
+// tonebird-host info PLUGIN: everything a host reads from a plug-in without
+// playing it.
+#include <cstdio>
+#include <string>
+
+#include "command.h"
+#include "plugin_instance.h"
+#include "plugin_library.h"
+
+namespace tbhost {
+
+namespace {
+
+// The canDo texts hosts commonly ask about.
+const char* const kCanDoTexts[] = {
+    "sendVstEvents", "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent",
+    "receiveVstTimeInfo", "sendVstTimeInfo", "offline", "plugAsChannelInsert", "plugAsSend",
+    "mixDryWet", "noRealTime", "multipass", "metapass", "1in1out", "1in2out", "2in1out",
+    "2in2out", "2in4out", "4in2out", "4in4out", "4in8out", "8in4out", "8in8out",
+    "midiProgramNames", "conformsToWindowRules", "bypass",
+};
+
+struct FlagName {
+    VstInt32 bit;
+    const char* name;
+};
+
+const FlagName kFlagNames[] = {
+    {effFlagsHasEditor, "HasEditor"},         {effFlagsHasClip, "HasClip"},
+    {effFlagsHasVu, "HasVu"},                 {effFlagsCanMono, "CanMono"},
+    {effFlagsCanReplacing, "CanReplacing"},   {effFlagsProgramChunks, "ProgramChunks"},
+    {effFlagsIsSynth, "IsSynth"},             {effFlagsNoSoundInStop, "NoSoundInStop"},
+    {effFlagsCanDoubleReplacing, "CanDoubleReplacing"},
+};
+
+const char* categoryName(VstIntPtr category) {
+    static const char* const names[] = {"Unknown",    "Effect",      "Synth",
+                                        "Analysis",   "Mastering",   "Spacializer",
+                                        "RoomFx",     "SurroundFx",  "Restoration",
+                                        "OfflineProcess", "Shell",   "Generator"};
+    if (category < 0 || category >= static_cast<VstIntPtr>(sizeof(names) / sizeof(names[0]))) {
+        return "?";
+    }
+    return names[category];
+}
+
+std::string fourChars(VstInt32 id) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = static_cast<char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
+        text += (c >= 32 && c < 127) ? c : '.';
+    }
+    return text;
+}
+
+void printPins(PluginInstance& plugin, VstInt32 opcode, const char* title) {
+    std::printf("%s:\n", title);
+    for (VstInt32 pin = 0; pin < 64; ++pin) {
+        VstPinProperties properties{};
+        if (plugin.dispatch(opcode, pin, 0, &properties) == 0) {
+            if (pin == 0) {
+                std::printf("  (none answered)\n");
+            }
+            break;
+        }
+        properties.label[sizeof(properties.label) - 1] = '\0';
+        std::printf("  %d: \"%s\"%s%s\n", pin, properties.label,
+                    (properties.flags & kVstPinIsActive) ? " active" : "",
+                    (properties.flags & kVstPinIsStereo) ? " stereo" : "");
+    }
+}
+
+}  // namespace
+
+int runInfoCommand(const Arguments& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: tonebird-host info PLUGIN\n");
+        return 2;
+    }
+    std::string error;
+    auto library = PluginLibrary::load(args[0], &error);
+    if (!library) {
+        std::fprintf(stderr, "tonebird-host: %s\n", error.c_str());
+        return 1;
+    }
+    auto plugin = PluginInstance::create(*library);
+    if (!plugin) {
+        std::fprintf(stderr, "tonebird-host: '%s' gave no effect from its entry point\n",
+                     args[0].c_str());
+        return 1;
+    }
+    plugin->open();
+    AEffect* effect = plugin->effect();
+
+    std::printf("Plug-in: %s\n", args[0].c_str());
+    std::printf("Effect name: %s\n", plugin->effectName().c_str());
+    std::printf("Vendor: %s\n", plugin->vendorString().c_str());
+    std::printf("Product: %s\n", plugin->productString().c_str());
+    std::printf("Vendor version: %ld\n", static_cast<long>(plugin->dispatch(effGetVendorVersion)));
+    std::printf("Unique id: '%s' (0x%08X)\n", fourChars(effect->uniqueID).c_str(),
+                static_cast<unsigned>(effect->uniqueID));
+    std::printf("Effect version: %d\n", effect->version);
+    std::printf("VST version: %ld\n", static_cast<long>(plugin->dispatch(effGetVstVersion)));
+    VstIntPtr category = plugin->dispatch(effGetPlugCategory);
+    std::printf("Category: %ld (%s)\n", static_cast<long>(category), categoryName(category));
+    std::printf("Flags: 0x%X", static_cast<unsigned>(effect->flags));
+    for (const FlagName& flag : kFlagNames) {
+        if (effect->flags & flag.bit) {
+            std::printf(" %s", flag.name);
+        }
+    }
+    std::printf("\n");
+    std::printf("Inputs: %d\nOutputs: %d\n", effect->numInputs, effect->numOutputs);
+    std::printf("Tail size: %ld\n", static_cast<long>(plugin->dispatch(effGetTailSize)));
+    printPins(*plugin, effGetInputProperties, "Input pins");
+    printPins(*plugin, effGetOutputProperties, "Output pins");
+
+    std::printf("canDo:\n");
+    for (const char* text : kCanDoTexts) {
+        std::printf("  %-22s %ld\n", text, static_cast<long>(plugin->canDo(text)));
+    }
+
+    std::printf("Programs: %d (current %d)\n", effect->numPrograms, plugin->program());
+    for (VstInt32 i = 0; i < effect->numPrograms; ++i) {
+        std::printf("  %3d  %s\n", i, plugin->programNameIndexed(i).c_str());
+    }
+    std::printf("Parameters: %d\n", effect->numParams);
+    for (VstInt32 i = 0; i < effect->numParams; ++i) {
+        std::printf("  %3d  %-16s %-10s %s\n", i, plugin->parameterName(i).c_str(),
+                    plugin->parameterDisplay(i).c_str(), plugin->parameterLabel(i).c_str());
+    }
+    ERect* rect = nullptr;
+    if ((effect->flags & effFlagsHasEditor) && plugin->dispatch(effEditGetRect, 0, 0, &rect) &&
+        rect != nullptr) {
+        std::printf("Editor: %d x %d\n", rect->right - rect->left, rect->bottom - rect->top);
+    } else {
+        std::printf("Editor: none\n");
+    }
+    plugin->close();
+    return 0;
+}
+
+}  // namespace tbhost

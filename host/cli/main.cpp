@@ -1,0 +1,34 @@
+// tonebird-host: a command-line VST 2 host for inspecting and playing plug-ins.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command.h"
+
+namespace {
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: tonebird-host COMMAND ...\n"
+                 "\n"
+                 "commands:\n"
+                 "  info PLUGIN    show what a host sees of a VST 2 plug-in: identity,\n"
+                 "                 flags, pins, canDo answers, programs and parameters\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printUsage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    std::string command = argv[1];
+    tbhost::Arguments args(argv + 2, argv + argc);
+    if (command == "info") {
+        return tbhost::runInfoCommand(args);
+    }
+    std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n", command.c_str());
+    printUsage(stderr);
+    return 2;
+}

@@ -1,0 +1,134 @@
+#include "envelope.h"
+
+#include <cmath>
+
+#include "shape_table.h"
+
+namespace {
+constexpr double kLengthParameterScale = 0.2;  // 1 / kMaxLengthSeconds, as the length's own factor
+
+// A stage time from its raw value and the length; NaN fails the comparison too.
+float stageTime(float raw, float length) {
+    double time = static_cast<double>(length) * raw;
+    if (!(time >= kMinStageTime)) time = kMinStageTime;
+    return static_cast<float>(time);
+}
+
+float stageRate(float time, float sampleRate) {
+    return static_cast<float>((kShapeTableSize / static_cast<double>(sampleRate)) *
+                              (1.0 / time));
+}
+
+// The curve's value between entry i and its neighbour, with the signed fraction f.
+double curve(double entry, double neighbour, double f) {
+    return (entry + f * (neighbour - entry) + 1.0) / 2.0;
+}
+}  // namespace
+
+int nearestTableIndex(float p) {
+    double index = std::floor(static_cast<double>(p));
+    const double fraction = p - index;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(index, 2.0) != 0.0)) index += 1.0;
+    return static_cast<int>(index);
+}
+
+void Envelope::setAttack(float v, float sampleRate) {
+    raw.attack = v;
+    settings.attackTime = stageTime(v, settings.length);
+    state.attackRate = stageRate(settings.attackTime, sampleRate);
+}
+
+void Envelope::setDecay(float v, float sampleRate) {
+    raw.decay = v;
+    settings.decayTime = stageTime(v, settings.length);
+    state.decayRate = stageRate(settings.decayTime, sampleRate);
+}
+
+void Envelope::setRelease(float v, float sampleRate) {
+    raw.release = v;
+    settings.releaseTime = stageTime(v, settings.length);
+    state.releaseRate = stageRate(settings.releaseTime, sampleRate);
+}
+
+void Envelope::setSustain(float v) { settings.sustain = v; }
+
+void Envelope::setLength(float v, float sampleRate) {
+    settings.length = static_cast<float>(kMaxLengthSeconds * v);
+    settings.attackTime = stageTime(raw.attack, settings.length);
+    settings.decayTime = stageTime(raw.decay, settings.length);
+    settings.releaseTime = stageTime(raw.release, settings.length);
+    state.attackRate = stageRate(settings.attackTime, sampleRate);
+    state.decayRate = stageRate(settings.decayTime, sampleRate);
+    state.releaseRate = stageRate(settings.releaseTime, sampleRate);
+}
+
+void Envelope::applySampleRate(float sampleRate) {
+    setLength(static_cast<float>(settings.length * kLengthParameterScale), sampleRate);
+    setAttack(raw.attack, sampleRate);
+    setDecay(raw.decay, sampleRate);
+    setRelease(raw.release, sampleRate);
+}
+
+void Envelope::start() {
+    state.stage = kStageAttack;
+    state.position = 0.0f;
+}
+
+void Envelope::release() {
+    state.releaseStart = state.value;
+    // An attack keeps its position; a sustain already sits at the top.
+    if (state.stage == kStageDecay) state.position = kStageTopPosition;
+    state.stage = kStageRelease;
+}
+
+bool Envelope::step(const float* table, bool released) {
+    const double p = state.position;
+    const int i = nearestTableIndex(state.position);
+    const double f = p - i;
+
+    switch (state.stage) {
+        case kStageAttack:
+            if (released) return false;
+            state.value = static_cast<float>(curve(table[i], table[i + 1], f));
+            state.position = static_cast<float>(p + kStepMoveSamples * state.attackRate);
+            if (state.position > kAttackEndPosition) {
+                state.stage = kStageDecay;
+                state.position = decayStart;
+            }
+            return false;
+
+        case kStageDecay: {
+            if (released) return false;
+            const double sustain = settings.sustain;
+            state.value =
+                static_cast<float>(sustain + (1.0 - sustain) * curve(table[i], table[i - 1], f));
+            state.position = static_cast<float>(p - kStepMoveSamples * state.decayRate);
+            if (state.position < kStageEndPosition) {
+                state.stage = kStageSustain;
+                state.position = kStageTopPosition;
+            }
+            return false;
+        }
+
+        case kStageSustain:
+            state.value = settings.sustain;
+            return false;
+
+        case kStageRelease: {
+            // Below index 0.5 (a release begun early in the attack) the first
+            // entry stands in for the missing one below it.
+            const double below = i > 0 ? table[i - 1] : table[0];
+            state.value = static_cast<float>(state.releaseStart * curve(table[i], below, f));
+            state.position = static_cast<float>(p - kStepMoveSamples * state.releaseRate);
+            if (state.position < kStageEndPosition) {
+                state.stage = kStageAttack;
+                state.position = 0.0f;
+                return true;
+            }
+            return false;
+        }
+
+        default:
+            return false;
+    }
+}

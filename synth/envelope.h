@@ -1,0 +1,102 @@
+// The four-stage envelope of a voice: attack, decay, sustain, release.
+//
+// A stage walks along the shape table, forwards in the attack and backwards in
+// decay and release. The envelope is not advanced every sample: a step comes
+// every sixth sample and moves five samples' worth along the curve.
+//
+// A voice keeps the fields of its two envelopes in three groups (settings, raw
+// parameter values, running state) so that each group sits where the voice's
+// layout wants it; Envelope is a view that binds one envelope's three groups.
+//
+// Arithmetic is done in double precision and every stored value is rounded to
+// float when it is written.
+//
+// Threads: the setters (attack, decay, sustain, release, length) may run on any
+// thread while the audio thread steps the envelope; every field they write is
+// a RelaxedFloat. start, release and step run on the audio thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "relaxed_float.h"
+
+constexpr double kMinStageTime = 0.001;          // seconds
+constexpr double kMaxLengthSeconds = 5.0;        // a length parameter of 1
+constexpr int kSamplesPerStep = 6;               // one envelope step every sixth sample
+constexpr double kStepMoveSamples = 5.0;         // how far one step moves, in samples
+constexpr float kAttackEndPosition = 2046.0f;    // the attack ends once past this position
+constexpr float kAmplitudeDecayStart = 2046.0f;  // position at which the decay begins
+constexpr float kPitchDecayStart = 2047.0f;
+constexpr float kStageTopPosition = 2047.0f;     // sustain holds here; decay and release start here
+constexpr float kStageEndPosition = 1.0f;        // decay and release end once below this
+
+enum EnvelopeStage : int32_t {
+    kStageAttack = 0,
+    kStageDecay = 1,
+    kStageSustain = 2,
+    kStageRelease = 3,
+};
+
+// Times in seconds, the sustain level and the length that scales the times.
+struct EnvelopeSettings {
+    RelaxedFloat attackTime;
+    RelaxedFloat decayTime;
+    RelaxedFloat sustain;
+    RelaxedFloat releaseTime;
+    RelaxedFloat length;
+};
+
+// The time parameters (0..1) as last set, kept so that a change of length or
+// sample rate can recompute the times.
+struct EnvelopeRaw {
+    RelaxedFloat attack;
+    RelaxedFloat decay;
+    RelaxedFloat release;
+};
+
+// The running envelope. Rates are table positions per sample.
+struct EnvelopeState {
+    int32_t stage = kStageAttack;
+    float value = 0.0f;
+    float position = 0.0f;
+    RelaxedFloat attackRate;
+    RelaxedFloat decayRate;
+    RelaxedFloat releaseRate;
+    float releaseStart = 0.0f;
+};
+
+class Envelope {
+public:
+    Envelope(EnvelopeSettings& settings, EnvelopeRaw& raw, EnvelopeState& state,
+             float decayStart)
+        : settings(settings), raw(raw), state(state), decayStart(decayStart) {}
+
+    // Parameter setters; sampleRate is the voice's.
+    void setAttack(float v, float sampleRate);
+    void setDecay(float v, float sampleRate);
+    void setRelease(float v, float sampleRate);
+    void setSustain(float v);
+    void setLength(float v, float sampleRate);
+
+    // Recomputes every time and rate for a new sample rate.
+    void applySampleRate(float sampleRate);
+
+    // At note start: attack from position 0; value and release start are kept.
+    void start();
+
+    // At note-off: the release descends from the current value.
+    void release();
+
+    // One step. While released, attack and decay stand still. Returns true when
+    // the release has just ended.
+    bool step(const float* shapeTable, bool released);
+
+private:
+    EnvelopeSettings& settings;
+    EnvelopeRaw& raw;
+    EnvelopeState& state;
+    const float decayStart;
+};
+
+// Position p rounded to the nearest integer, ties to even.
+int nearestTableIndex(float p);
