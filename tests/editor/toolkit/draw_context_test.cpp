@@ -28,8 +28,8 @@ TEST_P(FillRectTest, LeavesLeftColumnAndTopRowAndStopsBeforeRightAndBottom) {
         for (int x = 0; x < 12; ++x) {
             const bool painted = x >= fill.painted.left && x < fill.painted.right &&
                                  y >= fill.painted.top && y < fill.painted.bottom;
-            EXPECT_EQ(context.getPoint(CPoint(x, y)), painted ? CColor{200, 150, 100, 255}
-                                                              : CColor{1, 2, 3, 255})
+            const CColor expected = painted ? CColor{200, 150, 100, 255} : CColor{1, 2, 3, 255};
+            EXPECT_EQ(context.getPoint(CPoint(x, y)), expected)
                 << fill.rect << " at " << x << "," << y;
         }
     }

@@ -151,7 +151,7 @@ TEST_F(GuiEditorTest, AHostThatIdlesTheEditorFromItsIdleCallbackIsNotServedTwice
 }
 
 TEST_F(GuiEditorTest, CloseDeletesTheFrameAndIsSafeTwice) {
-    editor->open(nullptr);
+    host->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f);
     auto* view = new SolidView(CRect(0, 0, 2, 2), CColor{}, &log, "view");
     editor->getFrame()->addView(view);
     host->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
