@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,12 +22,16 @@ struct ScriptLine {
 std::vector<ScriptLine> readScript() {
     std::ifstream in(std::string(TONEBIRD_RESOURCE_DIR) + "/tonebird.rc");
     std::vector<ScriptLine> lines;
-    const std::regex entry(R"(^\s*(\d+)\s+(\w+)\s+\"([^\"]+)\")");
     std::string text;
     while (std::getline(in, text)) {
-        std::smatch match;
-        if (std::regex_search(text, match, entry)) {
-            lines.push_back({std::stoi(match[1]), match[2], match[3]});
+        // "ID TYPE "file""; comment lines start with //.
+        std::istringstream fields(text);
+        ScriptLine line;
+        std::string quoted;
+        if (fields >> line.id >> line.type >> quoted && quoted.size() > 2 &&
+            quoted.front() == '"' && quoted.back() == '"') {
+            line.file = quoted.substr(1, quoted.size() - 2);
+            lines.push_back(line);
         }
     }
     return lines;
@@ -76,6 +79,8 @@ struct EditorBitmap {
     int width;
     int height;
 };
+
+void PrintTo(const EditorBitmap& b, std::ostream* out) { *out << "bitmap " << b.id; }
 
 class EditorBitmapTest : public ::testing::TestWithParam<EditorBitmap> {};
 

@@ -67,10 +67,14 @@ long buttonsOf(unsigned state) {
 
 long buttonFlag(unsigned button) {
     switch (button) {
-        case Button1: return kLButton;
-        case Button2: return kMButton;
-        case Button3: return kRButton;
-        default: return 0;
+        case Button1:
+            return kLButton;
+        case Button2:
+            return kMButton;
+        case Button3:
+            return kRButton;
+        default:
+            return 0;
     }
 }
 
@@ -78,8 +82,8 @@ long buttonFlag(unsigned button) {
 
 std::unique_ptr<PlatformWindow> createNativePlatformWindow(void* parentWindow, int width,
                                                            int height) {
-    return X11Window::open(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parentWindow)),
-                           width, height);
+    return X11Window::open(
+        static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parentWindow)), width, height);
 }
 
 std::unique_ptr<X11Window> X11Window::open(unsigned long parent, int width, int height) {
@@ -132,8 +136,8 @@ bool X11Window::create(::Window parent) {
         valueMask |= CWColormap;
     }
     window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
-                           static_cast<unsigned>(height), 0, depth, InputOutput, visual,
-                           valueMask, &attributes);
+                           static_cast<unsigned>(height), 0, depth, InputOutput, visual, valueMask,
+                           &attributes);
     gc = XCreateGC(display, window, 0, nullptr);
 
     image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
@@ -143,9 +147,10 @@ bool X11Window::create(::Window parent) {
     }
     imageBytes.assign(static_cast<size_t>(image->bytes_per_line) * height, 0);
     image->data = imageBytes.data();
-    format = std::make_unique<X11PixelFormat>(
-        static_cast<std::uint32_t>(visual->red_mask), static_cast<std::uint32_t>(visual->green_mask),
-        static_cast<std::uint32_t>(visual->blue_mask), image->byte_order == MSBFirst, depth);
+    format = std::make_unique<X11PixelFormat>(static_cast<std::uint32_t>(visual->red_mask),
+                                              static_cast<std::uint32_t>(visual->green_mask),
+                                              static_cast<std::uint32_t>(visual->blue_mask),
+                                              image->byte_order == MSBFirst, depth);
 
     XMapWindow(display, window);
     return !trap.failed(display);
@@ -225,7 +230,8 @@ bool X11Window::nextEvent(PlatformEvent& event) {
                 if (flag == 0) {
                     continue;
                 }
-                event.type = x.type == ButtonPress ? PlatformEvent::kPress : PlatformEvent::kRelease;
+                event.type =
+                    x.type == ButtonPress ? PlatformEvent::kPress : PlatformEvent::kRelease;
                 event.buttons = flag | modifiersOf(x.xbutton.state);
                 return true;
             }

@@ -1,12 +1,13 @@
 // CAnimKnob: which film-strip frame it shows, how drags, Ctrl+clicks and the
 // wheel move it, and how a drag reaches the host as one edit.
+#include "anim_knob.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 
-#include "anim_knob.h"
 #include "mouse_state.h"
 #include "toolkit_test_support.h"
 
@@ -22,6 +23,10 @@ struct FrameChoice {
     int frame;
 };
 
+void PrintTo(const FrameChoice& c, std::ostream* out) {
+    *out << c.frames << " frames, value " << c.value;
+}
+
 class KnobFrameChoiceTest : public ::testing::TestWithParam<FrameChoice> {};
 
 TEST_P(KnobFrameChoiceTest, ShowsFloorOfValueTimesLastFrame) {
@@ -36,9 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FrameChoice{79, 0.0f, 0}, FrameChoice{79, 0.25f, 19},
                       FrameChoice{79, 0.5f, 39}, FrameChoice{79, 0.75f, 58},
                       FrameChoice{79, 0.999f, 77}, FrameChoice{79, 1.0f, 78},
-                      FrameChoice{5, 0.24f, 0}, FrameChoice{5, 0.25f, 1},
-                      FrameChoice{5, 0.49f, 1}, FrameChoice{5, 0.5f, 2},
-                      FrameChoice{5, 0.74f, 2}, FrameChoice{5, 0.75f, 3},
+                      FrameChoice{5, 0.24f, 0}, FrameChoice{5, 0.25f, 1}, FrameChoice{5, 0.49f, 1},
+                      FrameChoice{5, 0.5f, 2}, FrameChoice{5, 0.74f, 2}, FrameChoice{5, 0.75f, 3},
                       FrameChoice{5, 0.99f, 3}, FrameChoice{5, 1.0f, 4},
                       // setValue does not clamp; the frame index is kept in range
                       FrameChoice{5, -0.5f, 0}, FrameChoice{5, 1.5f, 4},
@@ -115,6 +119,8 @@ struct LinearDrag {
     int changes;
 };
 
+void PrintTo(const LinearDrag& d, std::ostream* out) { *out << d.what << " from " << d.start; }
+
 class KnobLinearDragTest : public KnobTest, public ::testing::WithParamInterface<LinearDrag> {};
 
 TEST_P(KnobLinearDragTest, AddsPixelsRightOrUpOver200OrWithShiftOver300) {
@@ -141,10 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinearDrag{"right 10 and down 10", 0.5f, {{{40, 40}, L}}, 0.5f, 0},
         LinearDrag{"steps", 0.5f, {{{40, 30}, L}, {{50, 30}, L}, {{45, 30}, L}}, 0.575f, 3},
         LinearDrag{"Shift pressed halfway", 0.5f, {{{50, 30}, L}, {{80, 30}, LS}}, 0.7f, 2},
-        LinearDrag{"past 1 and back", 0.9f, {{{130, 30}, L}, {{150, 30}, L}, {{130, 30}, L}},
-                   0.9f, 2},
-        LinearDrag{"past 0 and back", 0.1f, {{{30, 130}, L}, {{30, 150}, L}, {{30, 130}, L}},
-                   0.1f, 2},
+        LinearDrag{
+            "past 1 and back", 0.9f, {{{130, 30}, L}, {{150, 30}, L}, {{130, 30}, L}}, 0.9f, 2},
+        LinearDrag{
+            "past 0 and back", 0.1f, {{{30, 130}, L}, {{30, 150}, L}, {{30, 130}, L}}, 0.1f, 2},
         LinearDrag{"no movement", 0.5f, {{{30, 30}, L}, {{30, 30}, L}}, 0.5f, 0},
         LinearDrag{"let go at once", 0.5f, {}, 0.5f, 0}));
 
@@ -160,6 +166,8 @@ struct AngleCase {
     float expected;
 };
 
+void PrintTo(const AngleCase& a, std::ostream* out) { *out << a.where << " from " << a.current; }
+
 class KnobAngleTest : public ::testing::TestWithParam<AngleCase> {};
 
 // Clockwise from straight up: -150 degrees is 0, straight up 0.5, +150 is 1.
@@ -171,14 +179,13 @@ TEST_P(KnobAngleTest, MapsTheAngleAroundTheCentreOntoTheSweep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, KnobAngleTest,
-    ::testing::Values(AngleCase{{30, 0}, 0.0f, 0.5f},      // up
-                      AngleCase{{60, 30}, 0.0f, 0.8f},     // right: +90
-                      AngleCase{{0, 30}, 0.0f, 0.2f},      // left: -90
-                      AngleCase{{60, 0}, 0.0f, 0.65f},     // up right: +45
-                      AngleCase{{0, 0}, 0.0f, 0.35f},      // up left: -45
-                      AngleCase{{30, 90}, 0.3f, 0.0f},     // below, in the gap: nearer end
-                      AngleCase{{30, 90}, 0.7f, 1.0f},
-                      AngleCase{{31, 90}, 0.7f, 1.0f},
+    ::testing::Values(AngleCase{{30, 0}, 0.0f, 0.5f},   // up
+                      AngleCase{{60, 30}, 0.0f, 0.8f},  // right: +90
+                      AngleCase{{0, 30}, 0.0f, 0.2f},   // left: -90
+                      AngleCase{{60, 0}, 0.0f, 0.65f},  // up right: +45
+                      AngleCase{{0, 0}, 0.0f, 0.35f},   // up left: -45
+                      AngleCase{{30, 90}, 0.3f, 0.0f},  // below, in the gap: nearer end
+                      AngleCase{{30, 90}, 0.7f, 1.0f}, AngleCase{{31, 90}, 0.7f, 1.0f},
                       AngleCase{{30, 30}, 0.42f, 0.42f}));  // the centre: no angle
 
 TEST_F(KnobTest, CircularModeFollowsTheAngle) {
@@ -261,6 +268,10 @@ struct WheelCase {
     float expected;
     int changes;
 };
+
+void PrintTo(const WheelCase& w, std::ostream* out) {
+    *out << w.notches << " notches from " << w.start << (w.modifiers ? " with Shift" : "");
+}
 
 class KnobWheelTest : public KnobTest, public ::testing::WithParamInterface<WheelCase> {};
 

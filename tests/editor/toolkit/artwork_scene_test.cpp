@@ -135,7 +135,8 @@ TEST_F(ArtworkSceneTest, KnobsShowTheirFilmStripFrameOverTheBackground) {
 TEST_F(ArtworkSceneTest, SwitchesShowTheirOnOrOffFrameOverTheBackground) {
     for (int k = 0; k < kSwitchCount; ++k) {
         const int half = switchImage->getHeight() / 2;
-        expectBlendOverBackground(switchRect(k), switchImage, CPoint(0, k == kLitSwitch ? half : 0));
+        expectBlendOverBackground(switchRect(k), switchImage,
+                                  CPoint(0, k == kLitSwitch ? half : 0));
     }
 }
 

@@ -16,6 +16,8 @@ struct Decoded {
     std::vector<CColor> pixels;  // premultiplied red, green, blue, alpha, row by row
 };
 
+void PrintTo(const Decoded& d, std::ostream* out) { *out << d.what; }
+
 class BitmapDecodingTest : public ::testing::TestWithParam<Decoded> {};
 
 TEST_P(BitmapDecodingTest, GivesSizeAndPremultipliedPixels) {
@@ -39,13 +41,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Straight (255,0,0,255) (0,255,0,128) (0,0,255,0) / (255,255,255,64)
         // (10,20,30,255) (200,100,50,1).
-        Decoded{kPixelsImage, "RGBA", 3, 2,
-                {{255, 0, 0, 255}, {0, 128, 0, 128}, {0, 0, 0, 0},
-                 {64, 64, 64, 64}, {10, 20, 30, 255}, {1, 0, 0, 1}}},
+        Decoded{kPixelsImage,
+                "RGBA",
+                3,
+                2,
+                {{255, 0, 0, 255},
+                 {0, 128, 0, 128},
+                 {0, 0, 0, 0},
+                 {64, 64, 64, 64},
+                 {10, 20, 30, 255},
+                 {1, 0, 0, 1}}},
         Decoded{kRgbImage, "RGB", 2, 1, {{1, 2, 3, 255}, {250, 251, 252, 255}}},
         Decoded{kGray16Image, "16-bit grey", 2, 1, {{0, 0, 0, 255}, {128, 128, 128, 255}}},
         // Palette (10,20,30) opaque and (200,0,0) at alpha 51.
-        Decoded{kPaletteImage, "palette with transparency", 2, 1,
+        Decoded{kPaletteImage,
+                "palette with transparency",
+                2,
+                1,
                 {{10, 20, 30, 255}, {40, 0, 0, 51}}}));
 
 TEST(BitmapDecoding, FilmStripKeepsItsRowsInOrder) {
@@ -83,8 +95,8 @@ TEST_P(UnusableResourceTest, GivesAnEmptyBitmapThatDrawsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MissingNotAnImageTruncatedOrOfAnotherType, UnusableResourceTest,
-                         ::testing::Values(999L, 128L, kBrokenImage, kTruncatedImage,
-                                           kDataResource, -1L));
+                         ::testing::Values(999L, 128L, kBrokenImage, kTruncatedImage, kDataResource,
+                                           -1L));
 
 TEST(BitmapInCode, StartsTransparentAndStoresPixelsPremultiplied) {
     CBitmap* bitmap = new CBitmap(3, 2);

@@ -43,6 +43,8 @@ struct Placement {
     CPoint offset;
 };
 
+void PrintTo(const Placement& p, std::ostream* out) { *out << p.rect << " from " << p.offset; }
+
 class BitmapPlacementTest : public BitmapDrawingTest,
                             public ::testing::WithParamInterface<Placement> {};
 
@@ -92,6 +94,10 @@ struct Blend {
     CColor under;
     CColor expected;
 };
+
+void PrintTo(const Blend& b, std::ostream* out) {
+    *out << b.straight << " at alpha " << int(b.alpha) << " over " << b.under;
+}
 
 class BitmapAlphaTest : public ::testing::TestWithParam<Blend> {};
 

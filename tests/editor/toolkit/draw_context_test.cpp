@@ -1,8 +1,9 @@
 // The drawing context: single pixels, the rectangle fill with its edge rule,
 // offscreen surfaces and copying them onto another context.
+#include "draw_context.h"
+
 #include <gtest/gtest.h>
 
-#include "draw_context.h"
 #include "mouse_state.h"
 #include "toolkit_test_support.h"
 
@@ -16,6 +17,8 @@ struct FillCase {
     // The painted pixels: x from left to right - 1, y from top to bottom - 1.
     CRect painted;
 };
+
+void PrintTo(const FillCase& f, std::ostream* out) { *out << f.rect; }
 
 class FillRectTest : public ::testing::TestWithParam<FillCase> {};
 
@@ -39,11 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rectangles, FillRectTest,
     ::testing::Values(FillCase{CRect(0, 0, 10, 10), CRect(1, 1, 10, 10)},  // 9 x 9 of a 10 x 10
                       FillCase{CRect(2, 3, 6, 5), CRect(3, 4, 6, 5)},
-                      FillCase{CRect(4, 4, 6, 6), CRect(5, 5, 6, 6)},     // 2 x 2: one pixel
-                      FillCase{CRect(4, 4, 5, 5), CRect()},               // 1 x 1: nothing
-                      FillCase{CRect(6, 2, 6, 8), CRect()},               // no width
-                      FillCase{CRect(8, 8, 3, 3), CRect()},               // turned inside out
-                      FillCase{CRect(-4, -4, 3, 2), CRect(0, 0, 3, 2)},   // past the top left
+                      FillCase{CRect(4, 4, 6, 6), CRect(5, 5, 6, 6)},       // 2 x 2: one pixel
+                      FillCase{CRect(4, 4, 5, 5), CRect()},                 // 1 x 1: nothing
+                      FillCase{CRect(6, 2, 6, 8), CRect()},                 // no width
+                      FillCase{CRect(8, 8, 3, 3), CRect()},                 // turned inside out
+                      FillCase{CRect(-4, -4, 3, 2), CRect(0, 0, 3, 2)},     // past the top left
                       FillCase{CRect(9, 7, 20, 20), CRect(10, 8, 12, 10)},  // past the bottom right
                       FillCase{CRect(0, 0, 12, 10), CRect(1, 1, 12, 10)}));  // whole surface
 
@@ -106,6 +109,8 @@ struct CopyCase {
     CPoint source;
 };
 
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.destRect << " from " << c.source; }
+
 class CopyFromTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyFromTest, DestinationRectShowsTheSurfaceFromTheSourcePoint) {
@@ -127,10 +132,9 @@ TEST_P(CopyFromTest, DestinationRectShowsTheSurfaceFromTheSourcePoint) {
             const bool inRect = x >= copy.destRect.left && x < copy.destRect.right &&
                                 y >= copy.destRect.top && y < copy.destRect.bottom;
             const bool copied = inRect && sx >= 0 && sx < 5 && sy >= 0 && sy < 4;
-            const CColor expected =
-                copied ? CColor{static_cast<std::uint8_t>(10 * sx + 1),
-                                static_cast<std::uint8_t>(10 * sy + 1), 0, 255}
-                       : CColor{250, 250, 250, 255};
+            const CColor expected = copied ? CColor{static_cast<std::uint8_t>(10 * sx + 1),
+                                                    static_cast<std::uint8_t>(10 * sy + 1), 0, 255}
+                                           : CColor{250, 250, 250, 255};
             EXPECT_EQ(dest.getPoint(CPoint(x, y)), expected) << "at " << x << "," << y;
         }
     }
@@ -140,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
     Placements, CopyFromTest,
     ::testing::Values(CopyCase{CRect(0, 0, 5, 4), CPoint(0, 0)},
                       CopyCase{CRect(3, 2, 8, 6), CPoint(0, 0)},
-                      CopyCase{CRect(3, 2, 5, 4), CPoint(2, 1)},   // part of the surface
-                      CopyCase{CRect(1, 1, 9, 8), CPoint(3, 2)},   // source runs out first
+                      CopyCase{CRect(3, 2, 5, 4), CPoint(2, 1)},    // part of the surface
+                      CopyCase{CRect(1, 1, 9, 8), CPoint(3, 2)},    // source runs out first
                       CopyCase{CRect(6, 5, 12, 11), CPoint(0, 0)},  // past the destination
                       CopyCase{CRect(-2, -3, 3, 2), CPoint(0, 0)},
                       CopyCase{CRect(2, 2, 6, 6), CPoint(-1, -2)}));

@@ -23,6 +23,8 @@ struct Listed {
     const char* file;
 };
 
+void PrintTo(const Listed& l, std::ostream* out) { *out << l.type << " " << l.id << " " << l.file; }
+
 class EmbeddedResourceTest : public ::testing::TestWithParam<Listed> {};
 
 TEST_P(EmbeddedResourceTest, HoldsTheFileBytesUnderItsTypeAndId) {
@@ -35,14 +37,12 @@ TEST_P(EmbeddedResourceTest, HoldsTheFileBytesUnderItsTypeAndId) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), found.data));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLineOfTheScript, EmbeddedResourceTest,
-                         ::testing::Values(Listed{"PNG", 1, "pixels.png"},
-                                           Listed{"PNG", 2, "rgb.png"},
-                                           Listed{"PNG", 5, "strip.png"},
-                                           Listed{"PNG", 8, "background.png"},
-                                           Listed{"PNG", 9, "broken.png"},
-                                           Listed{"PNG", 10, "truncated.png"},
-                                           Listed{"DATA", 11, "rgb.png"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryLineOfTheScript, EmbeddedResourceTest,
+    ::testing::Values(Listed{"PNG", 1, "pixels.png"}, Listed{"PNG", 2, "rgb.png"},
+                      Listed{"PNG", 5, "strip.png"}, Listed{"PNG", 8, "background.png"},
+                      Listed{"PNG", 9, "broken.png"}, Listed{"PNG", 10, "truncated.png"},
+                      Listed{"DATA", 11, "rgb.png"}));
 
 TEST(EmbeddedResourceLookup, TypeNamesIgnoreCase) {
     EXPECT_EQ(findResource("png", 2).data, findResource("PNG", 2).data);
@@ -50,8 +50,8 @@ TEST(EmbeddedResourceLookup, TypeNamesIgnoreCase) {
 }
 
 TEST(EmbeddedResourceLookup, FindsNothingForAnotherTypeOrAnUnknownId) {
-    EXPECT_FALSE(findResource("PNG", 11).found());   // listed as DATA only
-    EXPECT_FALSE(findResource("DATA", 2).found());   // listed as PNG only
+    EXPECT_FALSE(findResource("PNG", 11).found());  // listed as DATA only
+    EXPECT_FALSE(findResource("DATA", 2).found());  // listed as PNG only
     EXPECT_FALSE(findResource("PNG", 0).found());
     EXPECT_FALSE(findResource("PNG", 128).found());
     EXPECT_FALSE(findResource("PN", 2).found());

@@ -19,8 +19,8 @@ class FrameTest : public OffscreenTest {
 protected:
     void SetUp() override {
         OffscreenTest::SetUp();
-        frame = std::make_unique<CFrame>(CRect(0, 0, 20, 10), reinterpret_cast<void*>(0x1234),
-                                         nullptr);
+        frame =
+            std::make_unique<CFrame>(CRect(0, 0, 20, 10), reinterpret_cast<void*>(0x1234), nullptr);
         window = OffscreenWindow::of(frame.get());
         ASSERT_NE(window, nullptr);
     }
@@ -50,8 +50,8 @@ TEST_F(FrameTest, ViewsDrawInTheOrderTheyWereAdded) {
     frame->addView(new SolidView(CRect(8, 2, 12, 4), kBlue));
     frame->paintDirty();
     EXPECT_EQ(screen(2, 5), solid(kRed));
-    EXPECT_EQ(screen(6, 5), solid(kGreen));   // green over red
-    EXPECT_EQ(screen(9, 3), solid(kBlue));    // blue over both
+    EXPECT_EQ(screen(6, 5), solid(kGreen));            // green over red
+    EXPECT_EQ(screen(9, 3), solid(kBlue));             // blue over both
     EXPECT_EQ(screen(17, 5), (CColor{0, 0, 0, 255}));  // no view, no background
 }
 
@@ -69,8 +69,9 @@ TEST_F(FrameTest, OwnsItsViewsAttachingThemOnAddAndRemovingThemBeforeDelete) {
     EXPECT_EQ(frame->getView(2), nullptr);
     frame.reset();
     const std::vector<std::string> expected = {
-        "a attached to its frame", "b attached to its frame", "b removed from its frame",
-        "b deleted", "a removed from its frame", "a deleted"};
+        "a attached to its frame",  "b attached to its frame",
+        "b removed from its frame", "b deleted",
+        "a removed from its frame", "a deleted"};
     EXPECT_EQ(log.entries, expected);
 }
 
@@ -105,10 +106,12 @@ TEST_F(FrameTest, AClickGoesToTheTopmostViewUnderThePointerThatTakesTheMouse) {
     frame->serveEvents();
     const long left = kLButton;
     const long rightShift = kRButton | kShift;
-    const std::vector<std::string> expected = {
-        "bottom attached to its frame", "top attached to its frame",
-        "top mouse 7,3 " + std::to_string(left), "bottom mouse 2,3 " + std::to_string(rightShift),
-        "top mouse 15,10 " + std::to_string(left), "bottom mouse 7,3 " + std::to_string(left)};
+    const std::vector<std::string> expected = {"bottom attached to its frame",
+                                               "top attached to its frame",
+                                               "top mouse 7,3 " + std::to_string(left),
+                                               "bottom mouse 2,3 " + std::to_string(rightShift),
+                                               "top mouse 15,10 " + std::to_string(left),
+                                               "bottom mouse 7,3 " + std::to_string(left)};
     EXPECT_EQ(log.entries, expected);
 }
 

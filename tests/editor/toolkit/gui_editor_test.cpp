@@ -88,8 +88,8 @@ TEST_F(GuiEditorTest, SetParameterFromAnotherThreadOnlyPostsTheUpdate) {
         }
     });
     other.join();
-    EXPECT_EQ(editor->updates, updatesBefore);       // nothing ran there
-    EXPECT_TRUE(window->takeShownAreas().empty());   // nothing drawn there
+    EXPECT_EQ(editor->updates, updatesBefore);      // nothing ran there
+    EXPECT_TRUE(window->takeShownAreas().empty());  // nothing drawn there
     editor->idle();
     EXPECT_EQ(editor->updates, updatesBefore + 1);   // all posts run once, here
     EXPECT_EQ(window->takeShownAreas().size(), 1u);  // and the control redrawn once

@@ -1,11 +1,12 @@
 // COnOffButton: a left click toggles 0 and 1 and then tells the listener; the
 // upper half of its bitmap shows for 0, the lower half otherwise.
+#include "on_off_button.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "mouse_state.h"
-#include "on_off_button.h"
 #include "toolkit_test_support.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // CSplashScreen: a click opens it over its display rectangle as the frame's
 // modal view; the next click closes it and the whole frame is drawn again.
+#include "splash_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +9,6 @@
 #include "anim_knob.h"
 #include "mouse_state.h"
 #include "on_off_button.h"
-#include "splash_screen.h"
 #include "toolkit_test_support.h"
 
 namespace {

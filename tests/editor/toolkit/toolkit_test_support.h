@@ -33,15 +33,16 @@ struct EventLog {
 // An effect whose host callback records each call as "host <opcode> <index>".
 class RecordingHost : public AudioEffectX {
 public:
-    explicit RecordingHost(EventLog* log) : AudioEffectX(&RecordingHost::callback, 1, 12), log(log) {}
+    explicit RecordingHost(EventLog* log)
+        : AudioEffectX(&RecordingHost::callback, 1, 12), log(log) {}
 
     // Called from inside audioMasterIdle, as some hosts do.
     void (*onHostIdle)(RecordingHost*) = nullptr;
     EventLog* log;
 
 private:
-    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
-                              void*, float) {
+    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
+                              float) {
         auto* host = static_cast<RecordingHost*>(static_cast<AudioEffect*>(effect->object));
         host->log->add("host " + std::to_string(opcode) + " " + std::to_string(index));
         if (opcode == audioMasterIdle && host->onHostIdle != nullptr) {

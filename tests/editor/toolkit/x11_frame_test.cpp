@@ -28,8 +28,8 @@ namespace {
 constexpr int kWidth = 60;
 constexpr int kHeight = 40;
 constexpr int kWaitMs = 10000;
-const CRect kKnobRect(30, 10, 34, 13);     // one 4 x 3 frame of the strip
-const CRect kSwitchRect(10, 20, 14, 24);   // one 4 x 4 half of the switch image
+const CRect kKnobRect(30, 10, 34, 13);    // one 4 x 3 frame of the strip
+const CRect kSwitchRect(10, 20, 14, 24);  // one 4 x 4 half of the switch image
 const CPoint kSwitchPoint(12, 22);
 const CRect kBigKnobRect(36, 16, 56, 36);  // a larger target for dragging
 const CPoint kBigKnobCentre(46, 26);
@@ -55,10 +55,11 @@ CBitmap* makeBackground() {
     auto* bitmap = new CBitmap(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            bitmap->setPixel(x, y,
-                             CColor{static_cast<std::uint8_t>(4 * x), static_cast<std::uint8_t>(6 * y),
-                                    static_cast<std::uint8_t>(255 - 2 * (x + y)), 0},
-                             255);
+            bitmap->setPixel(
+                x, y,
+                CColor{static_cast<std::uint8_t>(4 * x), static_cast<std::uint8_t>(6 * y),
+                       static_cast<std::uint8_t>(255 - 2 * (x + y)), 0},
+                255);
         }
     }
     return bitmap;
@@ -182,7 +183,8 @@ protected:
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const unsigned long value = XGetPixel(image, x, y);
-                pixels.push_back({channel(value, visual->red_mask), channel(value, visual->green_mask),
+                pixels.push_back({channel(value, visual->red_mask),
+                                  channel(value, visual->green_mask),
                                   channel(value, visual->blue_mask), 255});
             }
         }
@@ -216,8 +218,8 @@ protected:
         int x = 0;
         int y = 0;
         Window ignored;
-        XTranslateCoordinates(display, child, DefaultRootWindow(display), inChild.x, inChild.y,
-                              &x, &y, &ignored);
+        XTranslateCoordinates(display, child, DefaultRootWindow(display), inChild.x, inChild.y, &x,
+                              &y, &ignored);
         return {x, y};
     }
 
@@ -282,8 +284,8 @@ TEST_F(X11FrameTest, ARealLeftClickTogglesTheSwitch) {
     XTestFakeButtonEvent(display, Button1, True, CurrentTime);
     XTestFakeButtonEvent(display, Button1, False, CurrentTime);
     XFlush(display);
-    ASSERT_TRUE(waitFor([this] { return scene.button->getValue() != 0.0f; },
-                        [this] { editor->idle(); }));
+    ASSERT_TRUE(
+        waitFor([this] { return scene.button->getValue() != 0.0f; }, [this] { editor->idle(); }));
     EXPECT_EQ(scene.button->getValue(), 1.0f);
     EXPECT_EQ(log.entries, std::vector<std::string>{"changed 2 1.000000"});
     expectScreenShows(0.75f, 1.0f);

@@ -43,9 +43,9 @@ bool XvfbServer::start(int width, int height, int timeoutMs, std::string& error)
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
-        std::vector<const char*> args = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                                         screen.c_str(), "-nolisten", "tcp", "-noreset",
-                                         nullptr};
+        std::vector<const char*> args = {"Xvfb",     "-displayfd",   fd.c_str(),  "-screen",
+                                         "0",        screen.c_str(), "-nolisten", "tcp",
+                                         "-noreset", nullptr};
         execvp("Xvfb", const_cast<char* const*>(args.data()));
         _exit(kExecFailed);
     }
