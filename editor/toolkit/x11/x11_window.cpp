@@ -129,7 +129,10 @@ bool X11Window::create(::Window parent) {
     attributes.background_pixmap = None;  // the frame paints every pixel
     attributes.border_pixel = 0;
     attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask;
+    // No motion events: drag loops poll the pointer instead. StructureNotify
+    // tells when the host destroyed its window, and ours with it.
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
     unsigned long valueMask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask;
     if (colormap != 0) {
         attributes.colormap = colormap;
@@ -165,7 +168,7 @@ X11Window::~X11Window() {
     if (gc != nullptr) {
         XFreeGC(display, gc);
     }
-    if (window != 0) {
+    if (window != 0 && !windowGone) {
         XDestroyWindow(display, window);
     }
     if (colormap != 0) {
@@ -177,7 +180,7 @@ X11Window::~X11Window() {
 
 void X11Window::show(const Pixel* pixels, int stride, const CRect& area) {
     const CRect inside = area.intersection({0, 0, width, height});
-    if (inside.isEmpty() || image == nullptr) {
+    if (inside.isEmpty() || image == nullptr || windowGone) {
         return;
     }
     const bool fourBytes = image->bits_per_pixel == 32;
@@ -203,7 +206,13 @@ bool X11Window::nextEvent(PlatformEvent& event) {
     while (XPending(display) > 0) {
         XEvent x;
         XNextEvent(display, &x);
-        if (x.xany.window != window) {
+        if (x.type == DestroyNotify && x.xdestroywindow.window == window) {
+            // From now on nothing may be sent to the window: it no longer exists.
+            windowGone = true;
+            lastButtons = 0;
+            continue;
+        }
+        if (x.xany.window != window || windowGone) {
             continue;
         }
         event = PlatformEvent();
@@ -243,6 +252,9 @@ bool X11Window::nextEvent(PlatformEvent& event) {
 }
 
 void X11Window::queryPointer() {
+    if (windowGone) {
+        return;  // no buttons held: a drag loop ends
+    }
     ::Window root;
     ::Window child;
     int rootX;

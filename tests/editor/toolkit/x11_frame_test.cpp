@@ -137,7 +137,9 @@ protected:
     void TearDown() override {
         host.reset();
         if (display != nullptr) {
-            XDestroyWindow(display, parent);
+            if (parent != 0) {
+                XDestroyWindow(display, parent);
+            }
             XCloseDisplay(display);
         }
     }
@@ -344,6 +346,28 @@ TEST_F(X11FrameTest, AKnobDragFollowsThePointerUntilTheButtonIsLetGo) {
     EXPECT_EQ(log.entries.front(), hostCall(audioMasterBeginEdit, 3));
     EXPECT_EQ(log.entries.back(), hostCall(audioMasterEndEdit, 3));
     EXPECT_EQ(log.count("changed 3 0.600000"), 1);
+}
+
+TEST_F(X11FrameTest, AHostThatDestroysItsWindowBeforeClosingTheEditorIsSurvived) {
+    expectScreenShows(0.75f, 0.0f);
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    parent = 0;
+    // Without care, painting into the destroyed window would be an X error,
+    // which ends the host's process.
+    ASSERT_TRUE(
+        waitFor([this] { return static_cast<X11Window*>(frame->getPlatformWindow())->isGone(); },
+                [this] { editor->idle(); }));
+    scene.knob->setValue(0.25f);
+    editor->idle();
+    EXPECT_EQ(frame->getDrawContext()->getMouseButtons(), 0);
+    // Errors come back late: serve the connection a while to read any.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        editor->idle();
+    }
+    host->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(editor->getFrame(), nullptr);
 }
 
 TEST(X11WindowOpening, FailsCleanlyForAParentThatDoesNotExist) {
