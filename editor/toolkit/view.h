@@ -1,7 +1,7 @@
 // A rectangle of the editor window that draws itself and may take the mouse.
 //
-// Threads: GUI thread, except setDirty and isDirty, which any thread may call
-// (a parameter change marks a control for redrawing; drawing waits for idle).
+// Threads: GUI thread, except setDirty(true), which any thread may call (a
+// parameter change marks a control for redrawing; drawing waits for idle).
 #pragma once
 
 #include <atomic>
