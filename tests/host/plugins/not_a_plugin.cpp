@@ -1,0 +1,2 @@
+// A shared library with no plug-in entry point.
+extern "C" int notAPluginEntry() { return 42; }
