@@ -37,10 +37,12 @@ protected:
     std::unique_ptr<tbhost::PluginInstance> plugin;
 };
 
+#ifdef GENERIC_PLUGIN_PATH
 // A plug-in made of the framework's defaults: 8 programs, 12 parameters.
 class GenericPluginTest : public PluginFixture {
 protected:
     void SetUp() override { loadPlugin(GENERIC_PLUGIN_PATH); }
 };
+#endif
 
 }  // namespace tbtest

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst)
+# and shows what a host sees of it. Usage: scripts/run-main.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+build=${1:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONEBIRD_BUILD_TESTS=OFF \
+      -DTONEBIRD_VST_DIR="$HOME/.vst"
+cmake --build "$build" -j "$(nproc)"
+cmake --install "$build" --component plugin
+
+plugin="$HOME/.vst/tonebird.so"
+echo
+echo "Installed $plugin"
+echo
+"$build/host/cli/tonebird-host" info "$plugin"

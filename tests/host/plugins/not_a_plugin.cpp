@@ -1,2 +1,0 @@
-// A shared library with no plug-in entry point.
-extern "C" int notAPluginEntry() { return 42; }

@@ -1,0 +1,101 @@
+// The audio path allocates nothing: processReplacing with MIDI in every block,
+// the MIDI handlers, the echo to the host and setParameter, after construction.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "../framework/fake_host.h"
+#include "tonebird.h"
+
+namespace {
+
+// Counts every allocation made while a test has switched counting on.
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* countedAllocation(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAllocation(size); }
+void* operator new[](std::size_t size) { return countedAllocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tbtest {
+namespace {
+
+VstMidiEvent midi(unsigned char status, unsigned char d1, unsigned char d2) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(e);
+    e.midiData[0] = static_cast<char>(status);
+    e.midiData[1] = static_cast<char>(d1);
+    e.midiData[2] = static_cast<char>(d2);
+    return e;
+}
+
+TEST(RealtimeSafety, AudioPathAllocatesNothing) {
+    FakeHost host;
+    Tonebird synth(&FakeHost::callback);
+    AEffect* effect = synth.getAeffect();
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+
+    // Everything the host hands in is made before counting starts.
+    std::vector<VstMidiEvent> events;
+    for (int n = 0; n < 200; ++n) {
+        events.push_back(midi(0x90 | (n % 16), n % 128, 1 + n % 127));
+    }
+    events.push_back(midi(0xE0, 0, 100));
+    events.push_back(midi(0xB0, 1, 64));
+    std::vector<unsigned char> block(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
+    auto* list = reinterpret_cast<VstEvents*>(block.data());
+    list->numEvents = static_cast<VstInt32>(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+    }
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    host.opcodes.reserve(100000);
+
+    counting = true;
+    for (int b = 0; b < 50; ++b) {
+        effect->dispatcher(effect, effProcessEvents, 0, 0, list, 0.0f);
+        effect->processReplacing(effect, nullptr, outputs, 512);
+        effect->setParameter(effect, b % 12, 0.01f * static_cast<float>(b));
+        effect->process(effect, nullptr, outputs, 512);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+}
+
+}  // namespace
+}  // namespace tbtest
