@@ -114,7 +114,7 @@ def chords():
         start = beats(3 * bar)
         length = beats(6 if bar == len(progression) - 1 else 2.9)
         for voice, pitch in enumerate(chord):
-            velocity = 90 - 6 * voice
+            velocity = 48 - 4 * voice  # voices add up without gain: keep the sum below 1
             events += note(start + 10 * voice, length, pitch, velocity,
                            off_as_zero_velocity=True)
     return midi_file(1, [conductor, events])
@@ -142,7 +142,7 @@ def bend_phrase():
     events = [track_name("Bend"), tempo(0, 90), time_signature(0, 4, 4)]
     step = beats(1 / 32)
     # Rise and fall on E4.
-    events += note(0, beats(4), 64, 100)
+    events += note(0, beats(4), 64, 80)
     events.append(bend(0, 0.0))
     for tick in range(beats(0.5), beats(3.5), step):
         phase = (tick - beats(0.5)) / beats(3)
@@ -151,7 +151,7 @@ def bend_phrase():
     # Vibrato on G4, growing.
     start = beats(4)
     events.append(bend(start, 0.0))
-    events += note(start, beats(4), 67, 96)
+    events += note(start, beats(4), 67, 76)
     for tick in range(start + beats(0.5), start + beats(4), step):
         depth = 0.12 * (tick - start) / beats(4)
         events.append(bend(tick, depth * math.sin(2 * math.pi * 5.5 * (tick - start)
@@ -159,7 +159,7 @@ def bend_phrase():
     # Dive on A4.
     start = beats(8)
     events.append(bend(start, 0.0))
-    events += note(start, beats(4), 69, 110)
+    events += note(start, beats(4), 69, 84)
     for tick in range(start + beats(1), start + beats(3), step):
         events.append(bend(tick, -(tick - start - beats(1)) / beats(2)))
     events.append(bend(start + beats(3), -1.0))
