@@ -308,5 +308,41 @@ TEST_F(MidiFileOnDisk, AMissingFileIsReportedAsUnreadable) {
     }
 }
 
+// The example files shipped with the instrument, as the generator wrote them.
+TEST(MidiFileExamples, AreReadWithTheirTempoMeterAndMessages) {
+    struct Example {
+        const char* name;
+        int format;
+        std::size_t tracks;
+        std::size_t tempoChanges;
+        int numerator;
+        std::uint8_t statusKind;  // every message is of this kind or a note-off
+        std::uint8_t channel;
+    };
+    const Example examples[] = {
+        {"melody.mid", 0, 1, 4, 4, 0x90, 0},
+        {"chords.mid", 1, 2, 1, 3, 0x90, 0},
+        {"kicks.mid", 1, 2, 1, 4, 0x90, 9},
+        {"bend.mid", 0, 1, 1, 4, 0xE0, 0},
+    };
+    for (const Example& e : examples) {
+        MidiFile file = readMidiFile(std::string(EXAMPLES_DIR) + "/" + e.name);
+        EXPECT_EQ(file.format, e.format) << e.name;
+        EXPECT_EQ(file.tracks.size(), e.tracks) << e.name;
+        EXPECT_EQ(file.tempoChanges.size(), e.tempoChanges) << e.name;
+        ASSERT_EQ(file.timeSignatures.size(), 1u) << e.name;
+        EXPECT_EQ(file.timeSignatures[0].numerator, e.numerator) << e.name;
+        const MidiTrack& notes = file.tracks.back();
+        int ofKind = 0;
+        for (const MidiMessage& m : notes.messages) {
+            std::uint8_t kind = m.bytes[0] & 0xF0;
+            EXPECT_TRUE(kind == 0x80 || kind == 0x90 || kind == 0xE0) << e.name;
+            EXPECT_EQ(m.bytes[0] & 0x0F, e.channel) << e.name;
+            ofKind += kind == e.statusKind ? 1 : 0;
+        }
+        EXPECT_GT(ofKind, 8) << e.name;
+    }
+}
+
 }  // namespace
 }  // namespace tbhost

@@ -29,6 +29,8 @@ protected:
             {"{absent.so}", (root / "in" / "absent.so").string()},
             {"{midi}", input("song.mid", notesFile({{0, 480}}))},
             {"{absent.mid}", (root / "in" / "absent.mid").string()},
+            // The longest delta time: 268435455 ticks of 1/960 s, 77.7 hours.
+            {"{long.mid}", input("long.mid", notesFile({{0, 0x0FFFFFFF}}))},
             {"{bad.mid}", input("bad.mid", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'})},
             {"{truncated.mid}", input("truncated.mid",
                                       smf::join({smf::header(0, 1, 480),
@@ -92,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TruncatedMidiFile", {"{generic}", "{truncated.mid}", "{out.wav}"}, 1,
                   "MIDI file '{truncated.mid}': track 1, byte offset 22: truncated event (the "
                   "track chunk ends at byte offset 25)"},
+        ErrorCase{"SongTooLong", {"{generic}", "{long.mid}", "{out.wav}"}, 1,
+                  "MIDI file '{long.mid}' lasts 77 hours; renders are limited to 24 hours"},
         ErrorCase{"OutputFolderMissing", {"{generic}", "{midi}", "{missing/out.wav}"}, 1,
                   "cannot write '{missing/out.wav}': " + kNoEntry},
         ErrorCase{"OutputIsAFolder", {"{generic}", "{midi}", "{taken.wav}"}, 1,
