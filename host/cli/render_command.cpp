@@ -1,11 +1,12 @@
 // tonebird-host render PLUGIN INPUT.mid OUTPUT: plays a MIDI file through a
 // plug-in, faster than real time, into a WAV or FLAC file.
-#include <csignal>
+#include <strings.h>
+
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string>
-#include <strings.h>
 
 #include "audio_file_writer.h"
 #include "command.h"
@@ -72,8 +73,8 @@ VstInt32 findProgram(PluginInstance& plugin, const std::string& wanted, std::str
     for (const std::string& name : names) {
         list += (list.empty() ? "" : ", ") + ("'" + name + "'");
     }
-    *error = "unknown program '" + wanted + "' (the plug-in's programs: " +
-             (list.empty() ? "none" : list) + ")";
+    *error = "unknown program '" + wanted +
+             "' (the plug-in's programs: " + (list.empty() ? "none" : list) + ")";
     return -1;
 }
 
@@ -127,8 +128,8 @@ int runRenderCommand(const Arguments& args) {
     } catch (const MidiFileError& error) {
         return failWith(error.what());
     }
-    auto tailFrames = static_cast<std::int64_t>(std::llround(options.tailSeconds *
-                                                             options.sampleRate));
+    auto tailFrames =
+        static_cast<std::int64_t>(std::llround(options.tailSeconds * options.sampleRate));
     std::int64_t totalFrames = renderLength(messages, tailFrames);
     if (totalFrames > static_cast<std::int64_t>(kMaxRenderSeconds * options.sampleRate)) {
         return failWith("MIDI file '" + options.midiPath + "' lasts " +
@@ -163,13 +164,12 @@ int runRenderCommand(const Arguments& args) {
     }
     for (const ParameterSetting& setting : options.parameters) {
         if (setting.index >= effect->numParams) {
-            return failWith("parameter index " + std::to_string(setting.index) +
-                            " out of range (the plug-in has " +
-                            std::to_string(effect->numParams) + " parameters" +
-                            (effect->numParams > 0
-                                 ? ": 0 to " + std::to_string(effect->numParams - 1)
-                                 : "") +
-                            ")");
+            return failWith(
+                "parameter index " + std::to_string(setting.index) +
+                " out of range (the plug-in has " + std::to_string(effect->numParams) +
+                " parameters" +
+                (effect->numParams > 0 ? ": 0 to " + std::to_string(effect->numParams - 1) : "") +
+                ")");
         }
         plugin->setParameter(setting.index, setting.value);
     }
@@ -214,12 +214,13 @@ int runRenderCommand(const Arguments& args) {
     }
 
     double seconds = static_cast<double>(result.frames) / options.sampleRate;
-    std::printf("%s: %.2f s, %s %u Hz %s, peak %s, RMS %s, %.0fx faster than real time, "
-                "%ld MIDI events from the plug-in\n",
-                options.outputPath.c_str(), seconds, channels == 1 ? "mono" : "stereo",
-                options.sampleRate, encodingText(options.format.encoding).c_str(),
-                levelText(meter.peak()).c_str(), levelText(meter.rms()).c_str(),
-                elapsed > 0.0 ? seconds / elapsed : 0.0, result.midiOutCount);
+    std::printf(
+        "%s: %.2f s, %s %u Hz %s, peak %s, RMS %s, %.0fx faster than real time, "
+        "%ld MIDI events from the plug-in\n",
+        options.outputPath.c_str(), seconds, channels == 1 ? "mono" : "stereo", options.sampleRate,
+        encodingText(options.format.encoding).c_str(), levelText(meter.peak()).c_str(),
+        levelText(meter.rms()).c_str(), elapsed > 0.0 ? seconds / elapsed : 0.0,
+        result.midiOutCount);
     return 0;
 }
 

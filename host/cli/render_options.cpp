@@ -167,8 +167,8 @@ bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionErr
     options->midiPath = positional[1];
     options->outputPath = positional[2];
     if (!audioFileTypeFor(options->outputPath, &options->format.type)) {
-        *error = {false, "cannot tell the format of '" + options->outputPath +
-                             "': name it .wav or .flac"};
+        *error = {false,
+                  "cannot tell the format of '" + options->outputPath + "': name it .wav or .flac"};
         return false;
     }
     if (!canEncode(options->format.type, options->format.encoding)) {

@@ -160,8 +160,8 @@ private:
 
     TempoChange readTempo(std::uint64_t tick, std::size_t body, std::uint32_t length) const {
         if (length != kTempoDataSize) {
-            failHere(eventStart, "tempo event with " + std::to_string(length) +
-                                     " data bytes (3 expected)");
+            failHere(eventStart,
+                     "tempo event with " + std::to_string(length) + " data bytes (3 expected)");
         }
         TempoChange change;
         change.tick = tick;
@@ -271,8 +271,8 @@ MidiFile parseMidiFile(const std::uint8_t* data, std::size_t size) {
         if (length > size - bodyStart) {
             std::string chunk = isTrack ? "track " + std::to_string(trackNumber)
                                         : "chunk '" + chunkTypeText(type) + "'";
-            fail(chunk + ", " + at(pos) + ": bad chunk length " + std::to_string(length) +
-                 " (" + std::to_string(size - bodyStart) + " bytes left in the file)");
+            fail(chunk + ", " + at(pos) + ": bad chunk length " + std::to_string(length) + " (" +
+                 std::to_string(size - bodyStart) + " bytes left in the file)");
         }
         if (isTrack) {
             MidiTrack track;
@@ -304,8 +304,8 @@ MidiFile readMidiFile(const std::string& path) {
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof(buffer), stream.get())) > 0) {
         if (bytes.size() + count > kMaxFileSize) {
-            fail("MIDI file '" + path + "' is larger than " +
-                 std::to_string(kMaxFileSize >> 20) + " MiB");
+            fail("MIDI file '" + path + "' is larger than " + std::to_string(kMaxFileSize >> 20) +
+                 " MiB");
         }
         bytes.insert(bytes.end(), buffer, buffer + count);
     }

@@ -67,8 +67,9 @@ TempoMap::TempoMap(const TimeDivision& division, const std::vector<TempoChange>&
 }
 
 const TempoMap::Segment& TempoMap::segmentForTick(std::uint64_t tick) const {
-    auto after = std::upper_bound(segments.begin(), segments.end(), tick,
-                                  [](std::uint64_t t, const Segment& s) { return t < s.startTick; });
+    auto after =
+        std::upper_bound(segments.begin(), segments.end(), tick,
+                         [](std::uint64_t t, const Segment& s) { return t < s.startTick; });
     return *(after - 1);
 }
 
@@ -103,8 +104,7 @@ const TempoMap::Segment& TempoMap::segmentForFrame(std::int64_t frame) const {
 
 double TempoMap::quarterAtTick(std::uint64_t tick) const {
     if (timeDivision.smpte) {
-        double seconds =
-            static_cast<double>(unitsAt(tick)) / static_cast<double>(unitsInSecond);
+        double seconds = static_cast<double>(unitsAt(tick)) / static_cast<double>(unitsInSecond);
         return seconds * kDefaultBeatsPerMinute / kSecondsPerMinute;
     }
     return static_cast<double>(tick) / timeDivision.ticksPerQuarter;
@@ -116,9 +116,9 @@ double TempoMap::quarterAtFrame(std::int64_t frame) const {
     }
     const Segment& segment = segmentForFrame(frame);
     double units = secondsAtFrame(frame) * static_cast<double>(unitsInSecond);
-    double ticks = static_cast<double>(segment.startTick) +
-                   (units - static_cast<double>(segment.startUnits)) /
-                       static_cast<double>(segment.unitsPerTick);
+    double ticks =
+        static_cast<double>(segment.startTick) + (units - static_cast<double>(segment.startUnits)) /
+                                                     static_cast<double>(segment.unitsPerTick);
     return std::max(0.0, ticks / timeDivision.ticksPerQuarter);
 }
 

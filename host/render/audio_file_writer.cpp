@@ -117,7 +117,9 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path
 
 AudioFileWriter::AudioFileWriter(SNDFILE* sndfile, int channels, std::string path,
                                  std::string temporary)
-    : file(sndfile), channelCount(channels), finalPath(std::move(path)),
+    : file(sndfile),
+      channelCount(channels),
+      finalPath(std::move(path)),
       tempPath(std::move(temporary)) {}
 
 AudioFileWriter::~AudioFileWriter() {

@@ -52,7 +52,8 @@ public:
     const std::string& temporaryPath() const { return tempPath; }
 
 private:
-    AudioFileWriter(sf_private_tag* file, int channels, std::string finalPath, std::string tempPath);
+    AudioFileWriter(sf_private_tag* file, int channels, std::string finalPath,
+                    std::string tempPath);
     bool fail(const std::string& reason);
     void discard();
 

@@ -10,7 +10,7 @@ public:
     void add(const float* const* channels, int channelCount, int frames);
 
     double peak() const { return peakLevel; }  // largest magnitude, 1.0 = full scale
-    double rms() const;                         // root of the mean square of all samples
+    double rms() const;                        // root of the mean square of all samples
 
     // 20 log10(level); minus infinity for silence.
     static double toDbfs(double level);

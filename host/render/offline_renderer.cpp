@@ -68,8 +68,8 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
     plugin.resume();
     RenderResult result;
     while (result.frames < job.totalFrames) {
-        auto frames =
-            static_cast<VstInt32>(std::min<std::int64_t>(job.blockSize, job.totalFrames - result.frames));
+        auto frames = static_cast<VstInt32>(
+            std::min<std::int64_t>(job.blockSize, job.totalFrames - result.frames));
         settings.timeInfo = clock.timeInfoAt(result.frames, result.frames == 0);
         splitter.take(result.frames, frames, events);
         if (!events.empty()) {

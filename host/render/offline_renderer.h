@@ -27,8 +27,8 @@ struct RenderJob {
 };
 
 // Receives each rendered block: channels[c][i] for i < frames.
-using BlockSink = std::function<void(const float* const* channels, int channelCount,
-                                     VstInt32 frames)>;
+using BlockSink =
+    std::function<void(const float* const* channels, int channelCount, VstInt32 frames)>;
 // Told the frames done after each block; answering false stops the render.
 using RenderProgress = std::function<bool(std::int64_t framesDone)>;
 

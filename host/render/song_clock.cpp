@@ -15,8 +15,7 @@ constexpr double kBarLineTolerance = 1e-9;
 
 }  // namespace
 
-SongClock::SongClock(const TempoMap& tempoMap,
-                     const std::vector<TimeSignatureChange>& signatures)
+SongClock::SongClock(const TempoMap& tempoMap, const std::vector<TimeSignatureChange>& signatures)
     : tempo(tempoMap) {
     meters.push_back({0.0, 4, 4, 4.0});
     for (const TimeSignatureChange& change : signatures) {
@@ -40,8 +39,8 @@ const SongClock::Meter& SongClock::meterAt(double quarter) const {
 double SongClock::barStartAt(double quarter) const {
     // A new time signature starts a new bar, wherever it falls.
     const Meter& meter = meterAt(quarter);
-    double bars = std::floor((quarter - meter.startQuarter) / meter.barQuarters +
-                             kBarLineTolerance);
+    double bars =
+        std::floor((quarter - meter.startQuarter) / meter.barQuarters + kBarLineTolerance);
     return meter.startQuarter + std::max(0.0, bars) * meter.barQuarters;
 }
 

@@ -16,8 +16,8 @@
 namespace tbhost {
 
 // Flags of every answer while the song plays.
-constexpr VstInt32 kPlayingTimeInfoFlags = kVstTransportPlaying | kVstPpqPosValid |
-                                           kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+constexpr VstInt32 kPlayingTimeInfoFlags =
+    kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
 
 class SongClock {
 public:

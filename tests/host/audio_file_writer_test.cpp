@@ -41,10 +41,8 @@ TEST_F(AudioFileWriterTest, CommittedAudioReadsBackInItsFormat) {
         {"a.wav", {AudioFileType::Wav, SampleEncoding::Pcm16}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
         {"b.wav", {AudioFileType::Wav, SampleEncoding::Pcm24}, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
         {"c.wav", {AudioFileType::Wav, SampleEncoding::Float32}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
-        {"d.flac", {AudioFileType::Flac, SampleEncoding::Pcm16},
-         SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-        {"e.flac", {AudioFileType::Flac, SampleEncoding::Pcm24},
-         SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"d.flac", {AudioFileType::Flac, SampleEncoding::Pcm16}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"e.flac", {AudioFileType::Flac, SampleEncoding::Pcm24}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
     };
     const float left[] = {0.0f, 0.5f, -0.5f, 1.5f, -1.5f};  // beyond full scale: clipped
     const float right[] = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
@@ -94,9 +92,8 @@ TEST_F(AudioFileWriterTest, AnUncommittedFileLeavesNothingBehind) {
     std::string path = (folder / "out.flac").string();
     std::string error;
     {
-        auto writer =
-            AudioFileWriter::create(path, {AudioFileType::Flac, SampleEncoding::Pcm16}, 2,
-                                    44100, &error);
+        auto writer = AudioFileWriter::create(path, {AudioFileType::Flac, SampleEncoding::Pcm16}, 2,
+                                              44100, &error);
         ASSERT_TRUE(writer) << error;
         const float silence[4] = {};
         const float* channels[] = {silence, silence};

@@ -31,13 +31,13 @@ struct Delivered {
 };
 
 std::ostream& operator<<(std::ostream& out, const Delivered& d) {
-    return out << "{block " << d.blockStart << ", note " << d.note << ", delta "
-               << d.deltaFrames << "}";
+    return out << "{block " << d.blockStart << ", note " << d.note << ", delta " << d.deltaFrames
+               << "}";
 }
 
 // Walks the whole render as the renderer does and records every delivery.
-std::vector<Delivered> deliver(const std::vector<TimedMessage>& messages,
-                               std::int64_t totalFrames, VstInt32 blockSize) {
+std::vector<Delivered> deliver(const std::vector<TimedMessage>& messages, std::int64_t totalFrames,
+                               VstInt32 blockSize) {
     BlockSplitter splitter(messages);
     VstEventList events;
     std::vector<Delivered> delivered;
@@ -56,9 +56,9 @@ std::vector<Delivered> deliver(const std::vector<TimedMessage>& messages,
 TEST(BlockSplitter, EventsAtTheEdgesOfABlockGoWithTheBlockHoldingTheirFrame) {
     std::vector<TimedMessage> messages = {noteOn(0, 1), noteOn(511, 2), noteOn(512, 3),
                                           noteOn(1023, 4), noteOn(1024, 5)};
-    EXPECT_EQ(deliver(messages, 2048, kBlock),
-              (std::vector<Delivered>{{0, 1, 0}, {0, 2, 511}, {512, 3, 0}, {512, 4, 511},
-                                      {1024, 5, 0}}));
+    EXPECT_EQ(
+        deliver(messages, 2048, kBlock),
+        (std::vector<Delivered>{{0, 1, 0}, {0, 2, 511}, {512, 3, 0}, {512, 4, 511}, {1024, 5, 0}}));
 }
 
 TEST(BlockSplitter, ManyEventsOfOneBlockComeInOneListInTheirOrder) {

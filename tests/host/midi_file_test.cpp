@@ -40,15 +40,15 @@ std::vector<std::uint64_t> messageTicks(const MidiTrack& track) {
 
 TEST(MidiFileEvents, RunningStatusRepeatsTheLastChannelStatus) {
     MidiFile file = parseMidiFile(smf::singleTrackFile(join({
-        event(0, {0x90, 60, 100}),
-        event(96, {62, 101}),        // running note-on
-        event(96, {0x80, 60, 64}),
-        event(0, {62, 65}),          // running note-off
+        event(0, {0x90, 60, 100}),  // note-on
+        event(96, {62, 101}),       // running note-on
+        event(96, {0x80, 60, 64}),  // note-off
+        event(0, {62, 65}),         // running note-off
     })));
     ASSERT_EQ(file.tracks.size(), 1u);
-    EXPECT_EQ(messageBytes(file.tracks[0]),
-              (std::vector<Bytes>{{0x90, 60, 100}, {0x90, 62, 101}, {0x80, 60, 64},
-                                  {0x80, 62, 65}}));
+    EXPECT_EQ(
+        messageBytes(file.tracks[0]),
+        (std::vector<Bytes>{{0x90, 60, 100}, {0x90, 62, 101}, {0x80, 60, 64}, {0x80, 62, 65}}));
     EXPECT_EQ(messageTicks(file.tracks[0]), (std::vector<std::uint64_t>{0, 96, 192, 192}));
 }
 
@@ -57,36 +57,34 @@ TEST(MidiFileEvents, NoteOnWithVelocityZeroIsKeptAsItStands) {
         event(0, {0x93, 64, 90}),
         event(240, {64, 0}),
     })));
-    EXPECT_EQ(messageBytes(file.tracks[0]),
-              (std::vector<Bytes>{{0x93, 64, 90}, {0x93, 64, 0}}));
+    EXPECT_EQ(messageBytes(file.tracks[0]), (std::vector<Bytes>{{0x93, 64, 90}, {0x93, 64, 0}}));
 }
 
 TEST(MidiFileEvents, MetaAndSysexEventsAreSkippedAndKeepTheirTimeAndRunningStatus) {
     MidiFile file = parseMidiFile(smf::singleTrackFile(join({
-        event(0, {0x90, 60, 100}),
-        event(5, {0xFF, 0x01, 0x03, 'a', 'b', 'c'}),       // text
-        event(10, {0xF0, 0x03, 0x7E, 0x7F, 0xF7}),          // sysex
-        event(10, {0xF7, 0x02, 0xF3, 0x01}),                // escaped bytes
-        event(10, {0xFF, 0x7F, 0x02, 0x00, 0x41}),          // sequencer-specific
-        event(5, {62, 100}),                                // running status goes on
+        event(0, {0x90, 60, 100}),                    // note-on
+        event(5, {0xFF, 0x01, 0x03, 'a', 'b', 'c'}),  // text
+        event(10, {0xF0, 0x03, 0x7E, 0x7F, 0xF7}),    // sysex
+        event(10, {0xF7, 0x02, 0xF3, 0x01}),          // escaped bytes
+        event(10, {0xFF, 0x7F, 0x02, 0x00, 0x41}),    // sequencer-specific
+        event(5, {62, 100}),                          // running status goes on
     })));
-    EXPECT_EQ(messageBytes(file.tracks[0]),
-              (std::vector<Bytes>{{0x90, 60, 100}, {0x90, 62, 100}}));
+    EXPECT_EQ(messageBytes(file.tracks[0]), (std::vector<Bytes>{{0x90, 60, 100}, {0x90, 62, 100}}));
     EXPECT_EQ(messageTicks(file.tracks[0]), (std::vector<std::uint64_t>{0, 40}));
 }
 
 TEST(MidiFileEvents, EveryKindOfChannelMessageIsKeptWithItsSize) {
     const Bytes messages[] = {
-        {0x81, 60, 0},  {0x92, 60, 127}, {0xA3, 60, 20}, {0xB4, 7, 100},
-        {0xC5, 12},     {0xD6, 33},      {0xEF, 0, 64},
+        {0x81, 60, 0}, {0x92, 60, 127}, {0xA3, 60, 20}, {0xB4, 7, 100},
+        {0xC5, 12},    {0xD6, 33},      {0xEF, 0, 64},
     };
     Bytes events;
     for (const Bytes& message : messages) {
         events = join({events, event(1, message)});
     }
     MidiFile file = parseMidiFile(smf::singleTrackFile(events));
-    EXPECT_EQ(messageBytes(file.tracks[0]), std::vector<Bytes>(std::begin(messages),
-                                                               std::end(messages)));
+    EXPECT_EQ(messageBytes(file.tracks[0]),
+              std::vector<Bytes>(std::begin(messages), std::end(messages)));
 }
 
 TEST(MidiFileEvents, TheLongestDeltaTimeOfFourBytesIsRead) {
@@ -95,7 +93,8 @@ TEST(MidiFileEvents, TheLongestDeltaTimeOfFourBytesIsRead) {
 }
 
 TEST(MidiFileEvents, EndOfTrackSetsTheTrackEndAndEndsIt) {
-    Bytes body = join({event(10, {0x90, 60, 1}), {0x83, 0x60, 0xFF, 0x2F, 0x00},
+    Bytes body = join({event(10, {0x90, 60, 1}),
+                       {0x83, 0x60, 0xFF, 0x2F, 0x00},
                        event(0, {0x90, 61, 1})});  // after the end: not read
     MidiFile file = parseMidiFile(join({smf::header(0, 1, 480), smf::track(body)}));
     EXPECT_EQ(file.tracks[0].endTick, 10u + 480u);
@@ -103,11 +102,11 @@ TEST(MidiFileEvents, EndOfTrackSetsTheTrackEndAndEndsIt) {
 }
 
 TEST(MidiFileTiming, TempoAndTimeSignatureOfAnyTrackApplyToTheWholeFile) {
-    Bytes tempoTrack = join({smf::tempo(0, 600000), smf::timeSignature(0, 3, 2),
-                             smf::endOfTrack()});
-    Bytes noteTrack = join({event(0, {0x90, 60, 100}), smf::tempo(960, 400000),
-                            smf::timeSignature(0, 6, 3), event(0, {0x80, 60, 0}),
-                            smf::endOfTrack()});
+    Bytes tempoTrack =
+        join({smf::tempo(0, 600000), smf::timeSignature(0, 3, 2), smf::endOfTrack()});
+    Bytes noteTrack =
+        join({event(0, {0x90, 60, 100}), smf::tempo(960, 400000), smf::timeSignature(0, 6, 3),
+              event(0, {0x80, 60, 0}), smf::endOfTrack()});
     MidiFile file = parseMidiFile(
         join({smf::header(1, 2, 480), smf::track(tempoTrack), smf::track(noteTrack)}));
     EXPECT_EQ(file.format, 1);
@@ -131,8 +130,8 @@ TEST(MidiFileTiming, ChangesAtOneTickKeepTrackOrder) {
     Bytes first = join({smf::tempo(480, 500000), smf::endOfTrack()});
     Bytes second = join({smf::tempo(480, 300000), smf::endOfTrack()});
     Bytes third = join({smf::tempo(0, 700000), smf::endOfTrack()});
-    MidiFile file = parseMidiFile(join({smf::header(1, 3, 480), smf::track(first),
-                                        smf::track(second), smf::track(third)}));
+    MidiFile file = parseMidiFile(
+        join({smf::header(1, 3, 480), smf::track(first), smf::track(second), smf::track(third)}));
     ASSERT_EQ(file.tempoChanges.size(), 3u);
     EXPECT_EQ(file.tempoChanges[0].microsPerQuarter, 700000u);
     EXPECT_EQ(file.tempoChanges[1].microsPerQuarter, 500000u);
@@ -182,8 +181,8 @@ TEST_P(MidiFileRejects, WithTheRightMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Malformed, MidiFileRejects,
     testing::Values(
-        MalformedCase{"EmptyFile", {},
-                      "byte offset 0: bad header: not a Standard MIDI File (no MThd chunk)"},
+        MalformedCase{
+            "EmptyFile", {}, "byte offset 0: bad header: not a Standard MIDI File (no MThd chunk)"},
         MalformedCase{"WrongMagic", join({{'R', 'I', 'F', 'F'}, smf::bigEndian(6, 4), Bytes(6)}),
                       "byte offset 0: bad header: not a Standard MIDI File (no MThd chunk)"},
         MalformedCase{"HeaderTooShort",
@@ -215,48 +214,43 @@ INSTANTIATE_TEST_SUITE_P(
                       join({smf::header(0, 1, 480), smf::chunk("MTrk", smf::endOfTrack(), 100)}),
                       "track 1, byte offset 14: bad chunk length 100 (4 bytes left in the "
                       "file)"},
-        MalformedCase{"MissingTrack",
-                      join({smf::header(1, 2, 480), smf::track(smf::endOfTrack())}),
+        MalformedCase{"MissingTrack", join({smf::header(1, 2, 480), smf::track(smf::endOfTrack())}),
                       "byte offset 26: the header announces 2 tracks, the file ends after 1"},
         MalformedCase{"QuantityOfFiveBytes",
                       withTrackBody({0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1}),
-                      trackAt(1, kFirstTrackBody) +
-                          "variable-length quantity longer than 4 bytes"},
+                      trackAt(1, kFirstTrackBody) + "variable-length quantity longer than 4 bytes"},
         MalformedCase{"RunningStatusWithoutStatus", withTrackBody({0x00, 60, 100}),
-                      trackAt(1, kFirstTrackBody) +
-                          "running status without a prior status byte"},
+                      trackAt(1, kFirstTrackBody) + "running status without a prior status byte"},
         MalformedCase{"TruncatedChannelMessage", withTrackBody({0x00, 0x90, 60}),
                       trackAt(1, kFirstTrackBody) +
                           "truncated event (the track chunk ends at byte offset 25)"},
-        MalformedCase{"TruncatedMetaEvent",
-                      withTrackBody(join({event(0, {0x90, 60, 1}),
-                                          event(0, {0xFF, 0x01, 0x05, 'a', 'b'})})),
-                      trackAt(1, kFirstTrackBody + 4) +
-                          "truncated event (the track chunk ends at byte offset 32)"},
+        MalformedCase{
+            "TruncatedMetaEvent",
+            withTrackBody(join({event(0, {0x90, 60, 1}), event(0, {0xFF, 0x01, 0x05, 'a', 'b'})})),
+            trackAt(1, kFirstTrackBody + 4) +
+                "truncated event (the track chunk ends at byte offset 32)"},
         MalformedCase{"TruncatedDeltaTime", withTrackBody({0x00, 0x90, 60, 1, 0x81}),
                       trackAt(1, kFirstTrackBody + 4) +
                           "truncated event (the track chunk ends at byte offset 27)"},
-        MalformedCase{"StatusWhereDataBelongs", withTrackBody({0x00, 0x90, 60, 0x90, 60, 1}),
-                      trackAt(1, kFirstTrackBody + 3) +
-                          "data byte expected after status 0x90, found 0x90"},
+        MalformedCase{
+            "StatusWhereDataBelongs", withTrackBody({0x00, 0x90, 60, 0x90, 60, 1}),
+            trackAt(1, kFirstTrackBody + 3) + "data byte expected after status 0x90, found 0x90"},
         MalformedCase{"SystemRealTimeInTrack", withTrackBody({0x00, 0xF8}),
                       trackAt(1, kFirstTrackBody) +
                           "unexpected status byte 0xF8 (system messages have no place in a "
                           "file)"},
         MalformedCase{"TempoOfTwoBytes", withTrackBody({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}),
-                      trackAt(1, kFirstTrackBody) +
-                          "tempo event with 2 data bytes (3 expected)"},
+                      trackAt(1, kFirstTrackBody) + "tempo event with 2 data bytes (3 expected)"},
         MalformedCase{"TempoOfZero", withTrackBody(smf::tempo(0, 0)),
-                      trackAt(1, kFirstTrackBody) +
-                          "tempo of 0 microseconds per quarter note"},
+                      trackAt(1, kFirstTrackBody) + "tempo of 0 microseconds per quarter note"},
         MalformedCase{"TimeSignatureOverZero", withTrackBody(smf::timeSignature(0, 0, 2)),
                       trackAt(1, kFirstTrackBody) + "time signature 0/2^2 out of range"},
-        MalformedCase{"FaultInSecondTrack",
-                      join({smf::header(1, 2, 480), smf::track(smf::endOfTrack()),
-                            smf::track({0x00, 60, 100})}),
-                      // second body: 22 + 4 bytes of the first track + 8 of its header
-                      trackAt(2, kFirstTrackBody + 4 + 8) +
-                          "running status without a prior status byte"}),
+        MalformedCase{
+            "FaultInSecondTrack",
+            join({smf::header(1, 2, 480), smf::track(smf::endOfTrack()),
+                  smf::track({0x00, 60, 100})}),
+            // second body: 22 + 4 bytes of the first track + 8 of its header
+            trackAt(2, kFirstTrackBody + 4 + 8) + "running status without a prior status byte"}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 class MidiFileOnDisk : public testing::Test {

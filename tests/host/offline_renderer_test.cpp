@@ -101,8 +101,7 @@ TEST_F(OfflineRender, EveryBlockCarriesItsEventsTimeInfoAndTempo) {
         VstTimeInfo expected = clock.timeInfoAt(start, start == 0);
         EXPECT_FLOAT_EQ(capture.channels[1][s], static_cast<float>(expected.ppqPos)) << start;
         EXPECT_FLOAT_EQ(capture.channels[2][s], start < 22050 ? 120.0f : 240.0f) << start;
-        EXPECT_FLOAT_EQ(capture.channels[3][s], static_cast<float>(expected.barStartPos))
-            << start;
+        EXPECT_FLOAT_EQ(capture.channels[3][s], static_cast<float>(expected.barStartPos)) << start;
         EXPECT_EQ(capture.channels[4][s], static_cast<float>(expected.flags)) << start;
         long inBlock = 0;
         for (const TimedMessage& m : messages) {

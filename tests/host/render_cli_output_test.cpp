@@ -39,8 +39,8 @@ TEST_F(RenderCliOutput, TheFileCoversTheSongAndTheTailExactly) {
 
 TEST_F(RenderCliOutput, OneSummaryLineAndNoProgressWhenNotOnATerminal) {
     std::string midi = input("song.mid", notesFile({{0, 480}}));
-    hostprocess::Result result = render({GENERIC_PLUGIN_PATH, midi, output("song.flac"),
-                                         "--bits", "24", "--tail", "0.5"});
+    hostprocess::Result result =
+        render({GENERIC_PLUGIN_PATH, midi, output("song.flac"), "--bits", "24", "--tail", "0.5"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
     // Silence in: silence out. The generic effect echoes both MIDI events.
@@ -85,8 +85,8 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
 TEST_F(RenderCliOutput, AnExistingFileIsReplacedWhole) {
     std::string midi = input("song.mid", notesFile({{0, 480}}));
     std::ofstream(output("song.wav")) << "old contents";
-    hostprocess::Result result = render({GENERIC_PLUGIN_PATH, midi, output("song.wav"), "--tail",
-                                         "0"});
+    hostprocess::Result result =
+        render({GENERIC_PLUGIN_PATH, midi, output("song.wav"), "--tail", "0"});
     ASSERT_EQ(result.status, 0) << result.err;
     SoundFile sound;
     ASSERT_TRUE(readSoundFile(output("song.wav"), &sound));

@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(BlockSizes, TonebirdRender, testing::Values(512, 32),
 
 TEST_F(RenderCliTest, TonebirdProgramsAreFoundByNameAsByIndex) {
     std::string midi = input("kick.mid", notesFile({{0, 240}, {480, 720}}));
-    hostprocess::Result byName = render(
-        {TONEBIRD_PLUGIN_PATH, midi, output("name.wav"), "--program", "kick drum", "--tail", "0.5"});
+    hostprocess::Result byName = render({TONEBIRD_PLUGIN_PATH, midi, output("name.wav"),
+                                         "--program", "kick drum", "--tail", "0.5"});
     hostprocess::Result byIndex = render(
         {TONEBIRD_PLUGIN_PATH, midi, output("index.wav"), "--program", "6", "--tail", "0.5"});
     hostprocess::Result other = render(

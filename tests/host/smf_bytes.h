@@ -36,14 +36,17 @@ inline Bytes quantity(std::uint32_t value) {
 }
 
 inline Bytes header(std::uint16_t format, std::uint16_t tracks, std::uint16_t division) {
-    return join({{'M', 'T', 'h', 'd'}, bigEndian(6, 4), bigEndian(format, 2),
-                 bigEndian(tracks, 2), bigEndian(division, 2)});
+    return join({{'M', 'T', 'h', 'd'},
+                 bigEndian(6, 4),
+                 bigEndian(format, 2),
+                 bigEndian(tracks, 2),
+                 bigEndian(division, 2)});
 }
 
 // A chunk whose length field says what it holds, or lengthField when given.
 inline Bytes chunk(const std::string& type, const Bytes& body, long lengthField = -1) {
-    std::uint32_t length =
-        lengthField < 0 ? static_cast<std::uint32_t>(body.size()) : static_cast<std::uint32_t>(lengthField);
+    std::uint32_t length = lengthField < 0 ? static_cast<std::uint32_t>(body.size())
+                                           : static_cast<std::uint32_t>(lengthField);
     return join({Bytes(type.begin(), type.end()), bigEndian(length, 4), body});
 }
 

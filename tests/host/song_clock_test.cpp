@@ -75,7 +75,7 @@ TEST(SongClock, TempoAnswersFollowTheTempoMap) {
     EXPECT_EQ(clock.tempoAnswerAt(0), 1200000);
     EXPECT_EQ(clock.tempoAnswerAt(44099), 1200000);
     EXPECT_EQ(clock.tempoAnswerAt(44100), 1500000);
-    EXPECT_EQ(clock.tempoAnswerAt(61740), 1300001);  // 130.00013 bpm
+    EXPECT_EQ(clock.tempoAnswerAt(61740), 1300001);     // 130.00013 bpm
     VstTimeInfo info = clock.timeInfoAt(52920, false);  // 1.2 s
     EXPECT_DOUBLE_EQ(info.ppqPos, 2.5);
     EXPECT_DOUBLE_EQ(info.tempo, 150.0);

@@ -91,8 +91,8 @@ TEST(TempoMapRounding, ManyChangesAddUpExactly) {
             tempo = changes[next++].microsPerQuarter;
         }
         unsigned __int128 denominator = static_cast<unsigned __int128>(division) * 1000000;
-        auto expected = static_cast<std::int64_t>((2 * micros * rate + denominator) /
-                                                  (2 * denominator));
+        auto expected =
+            static_cast<std::int64_t>((2 * micros * rate + denominator) / (2 * denominator));
         ASSERT_EQ(map.frameAt(tick), expected) << "tick " << tick;
         micros += tempo;
     }
@@ -107,7 +107,7 @@ TEST(TempoMapRounding, ATimelineBeyond64BitsIsRejected) {
 
 TEST(TempoMapSmpte, TicksAreFixedFractionsOfASecondWhateverTheTempo) {
     TempoMap map(smpte(25, 40), {{0, 250000}, {500, 1000000}}, kRate);  // 1000 ticks/s
-    EXPECT_EQ(map.frameAt(1), 44);     // 44.1
+    EXPECT_EQ(map.frameAt(1), 44);                                      // 44.1
     EXPECT_EQ(map.frameAt(1000), 44100);
     EXPECT_EQ(map.frameAt(1500), 66150);
     EXPECT_DOUBLE_EQ(map.tempoAtFrame(66150), 120.0);
