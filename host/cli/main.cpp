@@ -13,7 +13,10 @@ void printUsage(std::FILE* out) {
                  "\n"
                  "commands:\n"
                  "  info PLUGIN    show what a host sees of a VST 2 plug-in: identity,\n"
-                 "                 flags, pins, canDo answers, programs and parameters\n");
+                 "                 flags, pins, canDo answers, programs and parameters\n"
+                 "  render PLUGIN INPUT.mid OUTPUT.wav|OUTPUT.flac [options]\n"
+                 "                 play a MIDI file through a plug-in into a sound file\n"
+                 "                 ('tonebird-host render --help' lists the options)\n");
 }
 
 }  // namespace
@@ -27,6 +30,9 @@ int main(int argc, char** argv) {
     tbhost::Arguments args(argv + 2, argv + argc);
     if (command == "info") {
         return tbhost::runInfoCommand(args);
+    }
+    if (command == "render") {
+        return tbhost::runRenderCommand(args);
     }
     std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n", command.c_str());
     printUsage(stderr);

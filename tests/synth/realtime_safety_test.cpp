@@ -2,53 +2,11 @@
 // the MIDI handlers, the echo to the host and setParameter, after construction.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "../framework/fake_host.h"
+#include "allocation_counter.h"
 #include "tonebird.h"
-
-namespace {
-
-// Counts every allocation made while a test has switched counting on.
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* countedAllocation(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocation(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return countedAllocation(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tbtest {
 namespace {
@@ -86,15 +44,14 @@ TEST(RealtimeSafety, AudioPathAllocatesNothing) {
     float* outputs[2] = {left.data(), right.data()};
     host.opcodes.reserve(100000);
 
-    counting = true;
+    allocation_counter::start();
     for (int b = 0; b < 50; ++b) {
         effect->dispatcher(effect, effProcessEvents, 0, 0, list, 0.0f);
         effect->processReplacing(effect, nullptr, outputs, 512);
         effect->setParameter(effect, b % 12, 0.01f * static_cast<float>(b));
         effect->process(effect, nullptr, outputs, 512);
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocation_counter::stop(), 0);
 }
 
 }  // namespace
