@@ -1,0 +1,43 @@
+# Embedding resources into the Linux build.
+#
+# The resource script (resources/tonebird.rc) is the one list of resources: each
+# line "ID TYPE "file"" names a file beside the script. Windows compiles the
+# script itself; everywhere else tonebird_add_resource_library reads the same
+# lines and builds a static library holding the files' bytes in a table, which
+# the toolkit's findResource searches by type and id.
+
+set(TONEBIRD_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_resources.cmake)
+set(TONEBIRD_EMBEDDED_LOOKUP ${CMAKE_CURRENT_LIST_DIR}/../editor/toolkit/embedded/embedded_resources.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/resource_script.cmake)
+
+# tonebird_add_resource_library(NAME RC_FILE): a static library with the table of
+# every resource listed in RC_FILE. A listed file that is missing is left out of
+# the table (its lookup finds nothing) with a warning.
+function(tonebird_add_resource_library name rc_file)
+  get_filename_component(rc_file ${rc_file} ABSOLUTE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${rc_file})
+  tonebird_read_resource_script(${rc_file} entries)
+  set(inputs)
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 2 path)
+    if(EXISTS ${path})
+      list(APPEND inputs ${path})
+    else()
+      message(WARNING "${rc_file}: ${path} is missing and is not embedded")
+    endif()
+  endforeach()
+
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}_table.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DRC_FILE=${rc_file} -DOUTPUT=${output} -P ${TONEBIRD_EMBED_SCRIPT}
+    DEPENDS ${rc_file} ${inputs} ${TONEBIRD_EMBED_SCRIPT}
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/resource_script.cmake
+    COMMENT "Embedding the resources of ${rc_file}"
+    VERBATIM)
+  add_library(${name} STATIC ${output} ${TONEBIRD_EMBEDDED_LOOKUP})
+  target_include_directories(${name} PRIVATE
+    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit
+    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit/embedded)
+endfunction()

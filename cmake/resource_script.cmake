@@ -1,0 +1,26 @@
+# Reading a resource script: lines "ID TYPE "file"", comments starting with //.
+
+# tonebird_read_resource_script(RC_FILE OUT_VAR): sets OUT_VAR to a list of
+# "id|type|absolute path" entries, in the order of the script.
+function(tonebird_read_resource_script rc_file out_var)
+  get_filename_component(rc_dir ${rc_file} DIRECTORY)
+  file(STRINGS ${rc_file} lines)
+  set(entries)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^//")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([0-9]+)[ \t]+([A-Za-z0-9_]+)[ \t]+\"([^\"]+)\"")
+      message(FATAL_ERROR "${rc_file}: cannot read the line \"${line}\"")
+    endif()
+    set(id ${CMAKE_MATCH_1})
+    set(type ${CMAKE_MATCH_2})
+    set(path ${CMAKE_MATCH_3})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${rc_dir}/${path})
+    endif()
+    list(APPEND entries "${id}|${type}|${path}")
+  endforeach()
+  set(${out_var} ${entries} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,83 @@
+// The editor base of the toolkit: the host's editor requests on one side, the
+// frame with its views on the other.
+//
+// Threads: the host's GUI thread calls getRect, open, close, idle and every
+// drawing or mouse operation. postUpdate and setParameter may come from any
+// thread, the audio thread included: they only set an atomic flag. doIdleStuff
+// sleeps, so it belongs in GUI-thread mouse-tracking loops and never on the
+// audio path.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "aeff_editor.h"
+#include "mouse_state.h"
+
+class CFrame;
+
+class AEffGUIEditor : public AEffEditor {
+public:
+    // Host idle and paints are served at most this often inside a drag loop;
+    // between them the loop sleeps kTrackingSleepMs per pass.
+    static constexpr std::uint64_t kTrackingIdleIntervalMs = 50;
+    static constexpr int kTrackingSleepMs = 4;
+
+    explicit AEffGUIEditor(AudioEffect* effect);
+    // Deletes the frame if the window is still open.
+    ~AEffGUIEditor() override;
+
+    // rect, also before the first open.
+    bool getRect(ERect** rect) override;
+    // Stores the parent window and posts an update. A derived editor then
+    // builds its frame.
+    bool open(void* parentWindow) override;
+    // Deletes the frame (and with it every view). Safe to call again.
+    void close() override;
+    // Serves the window's events, runs a posted update, then repaints every
+    // dirty view from the background up.
+    void idle() override;
+
+    // Any thread: asks the next idle to run update.
+    void postUpdate() override;
+    // Any thread: posts an update (a derived editor also moves its controls).
+    void setParameter(VstInt32 index, float value) override;
+
+    // GUI thread: the knob drag mode of every knob in the frame.
+    void setKnobMode(int mode) { knobMode = mode; }
+    int getKnobMode() const { return knobMode; }
+
+    // A user edit of a parameter starts or ends (reaches the host as
+    // audioMasterBeginEdit / audioMasterEndEdit).
+    virtual bool beginEdit(VstInt32 index);
+    virtual bool endEdit(VstInt32 index);
+
+    // One pass of a mouse-tracking loop: about every kTrackingIdleIntervalMs it
+    // serves the window (events, a posted update, pending paints) and the host
+    // (audioMasterIdle); otherwise it sleeps kTrackingSleepMs.
+    void doIdleStuff();
+
+    CFrame* getFrame() const { return frame; }
+
+protected:
+    // Runs at idle after postUpdate, before the repaint. Derived editors bring
+    // their views up to date here; the base has nothing more to do.
+    virtual void update() {}
+
+    // The clock of the tracking loop (milliseconds, monotonic) and its sleep.
+    virtual std::uint64_t currentMilliseconds() const;
+    virtual void sleepMilliseconds(int milliseconds);
+
+    ERect rect{};
+    CFrame* frame = nullptr;
+
+private:
+    void serveWindow();
+
+    std::atomic<bool> updatePosted{false};
+    int knobMode = kCircularMode;
+    bool inIdle = false;
+    bool inHostIdle = false;
+    bool servedOnce = false;
+    std::uint64_t lastServed = 0;
+};

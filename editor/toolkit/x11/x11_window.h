@@ -1,0 +1,48 @@
+// The X11 binding: a child window of the host's window on the plug-in's own
+// display connection, shown with XPutImage and polled for events from idle.
+//
+// Threads: the host's GUI thread only. The connection is the binding's own, so
+// it never shares Xlib state with the host; no other thread may touch it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform_window.h"
+#include "x11_pixel_format.h"
+
+class X11Window : public PlatformWindow {
+public:
+    // Opens a display connection ($DISPLAY), makes a width x height child of
+    // parent (the root window when parent is 0) and maps it; null if any of
+    // that fails, with nothing left behind.
+    static std::unique_ptr<X11Window> open(unsigned long parent, int width, int height);
+    // Destroys the window, its image and GC, and closes the connection.
+    ~X11Window() override;
+
+    void show(const Pixel* pixels, int stride, const CRect& area) override;
+    bool nextEvent(PlatformEvent& event) override;
+    CPoint pointerLocation() override;
+    long pointerButtons() override;
+
+    ::Window windowId() const { return window; }
+
+private:
+    X11Window(Display* display, int width, int height);
+    bool create(::Window parent);
+    void queryPointer();
+
+    Display* display;
+    int width;
+    int height;
+    ::Window window = 0;
+    Colormap colormap = 0;  // made only when the parent's visual cannot be used
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    std::vector<char> imageBytes;
+    std::unique_ptr<X11PixelFormat> format;
+    CPoint lastPointer;
+    long lastButtons = 0;
+};
