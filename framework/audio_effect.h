@@ -10,6 +10,8 @@
 // on any thread. Everything else runs on the host's GUI or main thread.
 #pragma once
 
+#include <atomic>
+
 #include "vst_abi.h"
 
 class AEffEditor;
@@ -87,7 +89,8 @@ protected:
     VstInt32 blockSize = 1024;
     VstInt32 hostNumPrograms;  // the counts the host sees in AEffect
     VstInt32 hostNumParams;
-    VstInt32 curProgram = 0;
+    // Read by setParameter on whichever thread it runs; written by setProgram.
+    std::atomic<VstInt32> curProgram{0};
     AEffect cEffect;
 
 private:

@@ -234,14 +234,15 @@ void GenericEffect::setProgram(VstInt32 program) {
 }
 
 void GenericEffect::setProgramName(char* name) {
-    if (isProgramIndex(curProgram)) {
-        copyText(programs[curProgram].name, name, kProgramNameSize - 1);
+    const VstInt32 program = curProgram;
+    if (isProgramIndex(program)) {
+        copyText(programs[program].name, name, kProgramNameSize - 1);
     }
 }
 
 void GenericEffect::getProgramName(char* name) {
-    copyText(name, isProgramIndex(curProgram) ? programs[curProgram].name : "",
-             kVstMaxProgNameLen);
+    const VstInt32 program = curProgram;
+    copyText(name, isProgramIndex(program) ? programs[program].name : "", kVstMaxProgNameLen);
 }
 
 bool GenericEffect::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
@@ -253,10 +254,11 @@ bool GenericEffect::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) 
 }
 
 bool GenericEffect::copyProgram(VstInt32 destination) {
-    if (!isProgramIndex(destination) || !isProgramIndex(curProgram)) {
+    const VstInt32 program = curProgram;
+    if (!isProgramIndex(destination) || !isProgramIndex(program)) {
         return false;
     }
-    const EffectProgram& source = programs[curProgram];
+    const EffectProgram& source = programs[program];
     EffectProgram& target = programs[destination];
     for (int i = 0; i < numParams; ++i) {
         target.values[i].value = source.values[i].value.load();
@@ -271,7 +273,7 @@ void GenericEffect::setParameter(VstInt32 index, float value) {
         return;
     }
     currentValues[index].value = value;
-    programs[curProgram].values[index].value = value;
+    programs[curProgram.load(std::memory_order_relaxed)].values[index].value = value;
     if (editor != nullptr) {
         editor->postUpdate();
         editor->setParameter(index, value);
