@@ -10,5 +10,6 @@ namespace tbhost {
 using Arguments = std::vector<std::string>;
 
 int runInfoCommand(const Arguments& args);
+int runEditCommand(const Arguments& args);
 
 }  // namespace tbhost

@@ -13,7 +13,11 @@ void printUsage(std::FILE* out) {
                  "\n"
                  "commands:\n"
                  "  info PLUGIN    show what a host sees of a VST 2 plug-in: identity,\n"
-                 "                 flags, pins, canDo answers, programs and parameters\n");
+                 "                 flags, pins, canDo answers, programs and parameters\n"
+                 "  edit [--program N] [--screenshot FILE.png] PLUGIN\n"
+                 "                 open the plug-in's editor in a window and print the\n"
+                 "                 automation it sends; --screenshot saves the window's\n"
+                 "                 pixels once drawn and stops\n");
 }
 
 }  // namespace
@@ -27,6 +31,9 @@ int main(int argc, char** argv) {
     tbhost::Arguments args(argv + 2, argv + argc);
     if (command == "info") {
         return tbhost::runInfoCommand(args);
+    }
+    if (command == "edit") {
+        return tbhost::runEditCommand(args);
     }
     std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n", command.c_str());
     printUsage(stderr);
