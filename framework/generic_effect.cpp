@@ -288,7 +288,9 @@ int GenericEffect::getNumParams() { return numParams; }
 
 void GenericEffect::getParameterName(VstInt32 index, char* text) {
     if (isParameterIndex(index)) {
-        std::snprintf(text, kVstMaxParamStrLen + 1, "Param %d", static_cast<int>(index));
+        char name[32];
+        std::snprintf(name, sizeof(name), "Param %d", static_cast<int>(index));
+        copyText(text, name, kVstMaxParamStrLen);
     }
 }
 

@@ -65,7 +65,9 @@ VstIntPtr TONEBIRD_VST_CALL PluginInstance::hostCallback(AEffect* effect, VstInt
 VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt) {
     HostCall call{opcode, index, value, opt};
-    callbackLog.calls.push_back(call);
+    if (hostSettings.recordCalls) {
+        callbackLog.calls.push_back(call);
+    }
     if (onCallback) {
         onCallback(*this, call);
     }
@@ -103,6 +105,9 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
             return 1;
         }
         case audioMasterTempoAt:
+            if (hostSettings.tempoAtPosition) {
+                return hostSettings.tempoAtPosition(value);
+            }
             return hostSettings.tempoAt;
         case audioMasterGetSampleRate:
             return static_cast<VstIntPtr>(hostSettings.sampleRate);

@@ -22,9 +22,13 @@ struct HostSettings {
     float sampleRate = 44100.0f;       // audioMasterGetSampleRate
     VstInt32 blockSize = 512;          // audioMasterGetBlockSize
     VstIntPtr tempoAt = 1200000;       // audioMasterTempoAt: bpm x 10000
+    // When set, answers audioMasterTempoAt from the sample position asked about
+    // (bpm x 10000) in place of tempoAt.
+    std::function<VstIntPtr(VstIntPtr samplePos)> tempoAtPosition;
     bool timeInfoAvailable = true;     // audioMasterGetTime answers null when false
     VstTimeInfo timeInfo{};            // answered by audioMasterGetTime
     bool recordMidiOut = true;         // keep copies of MIDI the plug-in sends
+    bool recordCalls = true;           // keep every callback in CallbackLog::calls
 };
 
 struct HostCall {
@@ -35,12 +39,12 @@ struct HostCall {
 };
 
 struct CallbackLog {
-    std::vector<HostCall> calls;                    // every callback, in order
+    std::vector<HostCall> calls;                    // every callback, in order (recordCalls)
     std::vector<VstMidiEvent> midiOut;              // audioMasterProcessEvents
     std::vector<std::pair<VstInt32, float>> automations;  // audioMasterAutomate
     std::vector<VstInt32> beginEdits;
     std::vector<VstInt32> endEdits;
-    long midiOutCount = 0;
+    long midiOutCount = 0;                          // MIDI events sent, recorded or not
 
     int count(VstInt32 opcode) const;
     void clear();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst)
-# and shows what a host sees of it. Usage: scripts/run-main.sh [BUILD_DIR]
+# Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst),
+# shows what a host sees of it and renders the examples into out/.
+# Usage: scripts/run-main.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,6 @@ echo
 echo "Installed $plugin"
 echo
 "$build/host/cli/tonebird-host" info "$plugin"
+
+echo
+scripts/render-examples.sh "$build" out

@@ -1,7 +1,5 @@
 #include "envelope.h"
 
-#include <cmath>
-
 #include "shape_table.h"
 
 namespace {
@@ -15,8 +13,7 @@ float stageTime(float raw, float length) {
 }
 
 float stageRate(float time, float sampleRate) {
-    return static_cast<float>((kShapeTableSize / static_cast<double>(sampleRate)) *
-                              (1.0 / time));
+    return static_cast<float>((kShapeTableSize / static_cast<double>(sampleRate)) * (1.0 / time));
 }
 
 // The curve's value between entry i and its neighbour, with the signed fraction f.
@@ -24,13 +21,6 @@ double curve(double entry, double neighbour, double f) {
     return (entry + f * (neighbour - entry) + 1.0) / 2.0;
 }
 }  // namespace
-
-int nearestTableIndex(float p) {
-    double index = std::floor(static_cast<double>(p));
-    const double fraction = p - index;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(index, 2.0) != 0.0)) index += 1.0;
-    return static_cast<int>(index);
-}
 
 void Envelope::setAttack(float v, float sampleRate) {
     raw.attack = v;
@@ -82,9 +72,17 @@ void Envelope::release() {
 }
 
 bool Envelope::step(const float* table, bool released) {
+    // The sustain reads no table; the other stages read it around the position.
     const double p = state.position;
-    const int i = nearestTableIndex(state.position);
-    const double f = p - i;
+    int i = 0;
+    double f = 0.0;
+    const bool readsTable =
+        state.stage == kStageRelease ||
+        (!released && (state.stage == kStageAttack || state.stage == kStageDecay));
+    if (readsTable) {
+        i = nearestTableIndex(state.position);
+        f = p - i;
+    }
 
     switch (state.stage) {
         case kStageAttack:

@@ -27,8 +27,8 @@ constexpr double kStepMoveSamples = 5.0;         // how far one step moves, in s
 constexpr float kAttackEndPosition = 2046.0f;    // the attack ends once past this position
 constexpr float kAmplitudeDecayStart = 2046.0f;  // position at which the decay begins
 constexpr float kPitchDecayStart = 2047.0f;
-constexpr float kStageTopPosition = 2047.0f;     // sustain holds here; decay and release start here
-constexpr float kStageEndPosition = 1.0f;        // decay and release end once below this
+constexpr float kStageTopPosition = 2047.0f;  // sustain holds here; decay and release start here
+constexpr float kStageEndPosition = 1.0f;     // decay and release end once below this
 
 enum EnvelopeStage : int32_t {
     kStageAttack = 0,
@@ -67,8 +67,7 @@ struct EnvelopeState {
 
 class Envelope {
 public:
-    Envelope(EnvelopeSettings& settings, EnvelopeRaw& raw, EnvelopeState& state,
-             float decayStart)
+    Envelope(EnvelopeSettings& settings, EnvelopeRaw& raw, EnvelopeState& state, float decayStart)
         : settings(settings), raw(raw), state(state), decayStart(decayStart) {}
 
     // Parameter setters; sampleRate is the voice's.
@@ -99,4 +98,12 @@ private:
 };
 
 // Position p rounded to the nearest integer, ties to even.
-int nearestTableIndex(float p);
+inline int nearestTableIndex(float p) {
+    // Positions lie within the table, so an integer conversion gives the floor
+    // without a library call.
+    int index = static_cast<int>(p);
+    if (static_cast<float>(index) > p) --index;
+    const float fraction = p - static_cast<float>(index);
+    if (fraction > 0.5f || (fraction == 0.5f && (index & 1) != 0)) ++index;
+    return index;
+}

@@ -5,8 +5,8 @@
 #include "note_frequencies.h"
 
 ToneEngine::ToneEngine(float rate) {
-    sampleRate = (rate >= kMinConstructionSampleRate && std::isfinite(rate)) ? rate
-                                                                              : kDefaultSampleRate;
+    sampleRate =
+        (rate >= kMinConstructionSampleRate && std::isfinite(rate)) ? rate : kDefaultSampleRate;
     tableFrequency(0);  // builds the note table here rather than on the audio thread
     voices.reserve(kNumVoices);
     for (int i = 0; i < kNumVoices; ++i) voices.emplace_back(sampleRate, shapeTable.data());
@@ -59,8 +59,12 @@ float ToneEngine::render() {
         refreshCountdown = kRendersPerRefresh - 1;
         rebuildActiveList();
     }
+    // Locals, so that the loop need not reload them after each voice's stores.
+    ToneVoice* const pool = voices.data();
+    const int32_t* const list = activeList.data();
+    const int32_t count = activeCount;
     float sum = 0.0f;
-    for (int k = 0; k < activeCount; ++k) sum += voices[activeList[k]].render();
+    for (int k = 0; k < count; ++k) sum += pool[list[k]].render();
     return sum;
 }
 

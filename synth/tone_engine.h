@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "note_frequencies.h"
 #include "relaxed_float.h"
 #include "shape_table.h"
 #include "tone_voice.h"

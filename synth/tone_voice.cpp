@@ -32,7 +32,7 @@ void ToneVoice::start(int newNote, float newVelocity) {
     if (sampleRate < kMinVoiceSampleRate) sampleRate = kDefaultSampleRate;
     u = 1.0f;
     w = 0.0f;
-    coefficient = static_cast<float>(2.0 * std::sin(kPi * noteFrequency / sampleRate));
+    updateCoefficient();
 }
 
 void ToneVoice::release() {
@@ -56,19 +56,44 @@ void ToneVoice::bend(float b) {
 void ToneVoice::setParameter(int index, float value) {
     const float rate = sampleRate;
     switch (index) {
-        case kParamOctave: octaveFactor = octaveFactorFor(value); break;
-        case kParamAmpAttack: amplitude().setAttack(value, rate); break;
-        case kParamAmpDecay: amplitude().setDecay(value, rate); break;
-        case kParamAmpSustain: amplitude().setSustain(value); break;
-        case kParamAmpRelease: amplitude().setRelease(value, rate); break;
-        case kParamAmpLength: amplitude().setLength(value, rate); break;
-        case kParamPitchAttack: pitch().setAttack(value, rate); break;
-        case kParamPitchDecay: pitch().setDecay(value, rate); break;
-        case kParamPitchSustain: pitch().setSustain(value); break;
-        case kParamPitchRelease: pitch().setRelease(value, rate); break;
-        case kParamPitchLength: pitch().setLength(value, rate); break;
-        case kParamPitchDepth: pitchDepth = value; break;
-        default: break;
+        case kParamOctave:
+            octaveFactor = octaveFactorFor(value);
+            break;
+        case kParamAmpAttack:
+            amplitude().setAttack(value, rate);
+            break;
+        case kParamAmpDecay:
+            amplitude().setDecay(value, rate);
+            break;
+        case kParamAmpSustain:
+            amplitude().setSustain(value);
+            break;
+        case kParamAmpRelease:
+            amplitude().setRelease(value, rate);
+            break;
+        case kParamAmpLength:
+            amplitude().setLength(value, rate);
+            break;
+        case kParamPitchAttack:
+            pitch().setAttack(value, rate);
+            break;
+        case kParamPitchDecay:
+            pitch().setDecay(value, rate);
+            break;
+        case kParamPitchSustain:
+            pitch().setSustain(value);
+            break;
+        case kParamPitchRelease:
+            pitch().setRelease(value, rate);
+            break;
+        case kParamPitchLength:
+            pitch().setLength(value, rate);
+            break;
+        case kParamPitchDepth:
+            pitchDepth = value;
+            break;
+        default:
+            break;
     }
 }
 
@@ -92,6 +117,10 @@ void ToneVoice::step() {
 void ToneVoice::setFrequency(double f) {
     if (f < kMinFrequency) f = kMinFrequency;
     currentFrequency = static_cast<float>(f);
+    updateCoefficient();
+}
+
+void ToneVoice::updateCoefficient() {
     coefficient = static_cast<float>(2.0 * std::sin(kPi * currentFrequency / sampleRate));
 }
 

@@ -23,7 +23,7 @@
 
 constexpr float kMinVoiceSampleRate = 11025.0f;  // below this a starting voice takes the default
 constexpr float kDefaultSampleRate = 44100.0f;
-constexpr double kMinFrequency = 50.0;           // Hz
+constexpr double kMinFrequency = 50.0;  // Hz
 
 // Parameter indices, as the plug-in numbers them.
 enum ToneParameter {
@@ -97,6 +97,8 @@ private:
     void step();
     // Sets the current frequency (raised to the floor) and its coefficient.
     void setFrequency(double frequency);
+    // coefficient = 2 sin(pi x current frequency / sample rate).
+    void updateCoefficient();
     // Brings |u| + |w| down to 1 after a frequency change.
     void boundLevel();
 

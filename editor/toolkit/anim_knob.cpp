@@ -51,8 +51,9 @@ void CAnimKnob::mouse(CDrawContext* context, CPoint& where, long buttons) {
     if (buttons & kControl) {
         changeValue(context, kDefaultValue);
     } else {
-        const int mode = (buttons & kAlt) ? kCircularMode
-                                          : (frame != nullptr ? frame->getKnobMode() : kCircularMode);
+        const int mode = (buttons & kAlt)
+                             ? kCircularMode
+                             : (frame != nullptr ? frame->getKnobMode() : kCircularMode);
         if (frame != nullptr) {
             frame->setEditView(this);
         }
@@ -106,7 +107,8 @@ float CAnimKnob::circularValueAt(const CPoint& p, float current) const {
         return current;
     }
     // Degrees clockwise from straight up, -180 to 180.
-    const float degrees = std::atan2(static_cast<float>(dx), static_cast<float>(-dy)) * 180.0f / kPi;
+    const float degrees =
+        std::atan2(static_cast<float>(dx), static_cast<float>(-dy)) * 180.0f / kPi;
     const float half = kSweepDegrees / 2.0f;
     if (degrees < -half || degrees > half) {
         return current < 0.5f ? 0.0f : 1.0f;

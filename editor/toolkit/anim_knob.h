@@ -31,8 +31,7 @@ public:
     // tells the listener; the whole press is one edit (beginEdit / endEdit).
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
     // Each notch adds the wheel step (0.1; with Shift 0.01), limited to 0..1.
-    bool onWheel(CDrawContext* context, const CPoint& where, float distance,
-                 long buttons) override;
+    bool onWheel(CDrawContext* context, const CPoint& where, float distance, long buttons) override;
 
     // The value a circular drag gives at point p (frame coordinates), or
     // `current` when p is the knob's centre. Below the knob, outside the sweep,

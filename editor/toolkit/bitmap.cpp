@@ -72,7 +72,8 @@ void CBitmap::drawWith(CDrawContext* context, const CRect& rect, const CPoint& o
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offset) const {
-    drawWith(context, rect, offset, [](Pixel source, Pixel under) { return blendOver(source, under); });
+    drawWith(context, rect, offset,
+             [](Pixel source, Pixel under) { return blendOver(source, under); });
 }
 
 void CBitmap::drawOpaque(CDrawContext* context, const CRect& rect, const CPoint& offset) const {

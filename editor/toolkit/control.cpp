@@ -24,9 +24,7 @@ void CControl::setDirty(bool state) {
     CView::setDirty(state);
 }
 
-void CControl::draw(CDrawContext* context) {
-    drawBitmap(context, background, size, CPoint());
-}
+void CControl::draw(CDrawContext* context) { drawBitmap(context, background, size, CPoint()); }
 
 void CControl::notifyValueChanged(CDrawContext* context) {
     if (listener != nullptr) {

@@ -1,8 +1,9 @@
 // A view with a value from 0 to 1, a tag naming it to its listener, and a
 // background bitmap.
 //
-// Threads: setValue, getValue, isDirty and setDirty may be called from any
-// thread (parameter changes); everything else on the GUI thread.
+// Threads: setValue, getValue and setDirty(true) may be called from any thread
+// (parameter changes); everything else, isDirty and setDirty(false) included
+// (the frame's repaint), on the GUI thread.
 #pragma once
 
 #include "control_listener.h"

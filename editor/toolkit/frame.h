@@ -76,8 +76,7 @@ public:
     // Hands a press to the modal view, or else to the topmost view under the
     // pointer that takes the mouse.
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
-    bool onWheel(CDrawContext* context, const CPoint& where, float distance,
-                 long buttons) override;
+    bool onWheel(CDrawContext* context, const CPoint& where, float distance, long buttons) override;
 
 private:
     CView* viewForMouse(const CPoint& where) const;

@@ -55,8 +55,8 @@ struct CRect {
 
     // The common part of both rectangles; empty (isEmpty) when they do not meet.
     CRect intersection(const CRect& other) const {
-        return {std::max(left, other.left), std::max(top, other.top),
-                std::min(right, other.right), std::min(bottom, other.bottom)};
+        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
     }
     bool intersects(const CRect& other) const { return !intersection(other).isEmpty(); }
 
@@ -68,8 +68,8 @@ struct CRect {
         if (other.isEmpty()) {
             return *this;
         }
-        return {std::min(left, other.left), std::min(top, other.top),
-                std::max(right, other.right), std::max(bottom, other.bottom)};
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
     }
 
     constexpr bool operator==(const CRect& other) const {

@@ -1,7 +1,7 @@
 // A rectangle of the editor window that draws itself and may take the mouse.
 //
-// Threads: GUI thread, except setDirty and isDirty, which any thread may call
-// (a parameter change marks a control for redrawing; drawing waits for idle).
+// Threads: GUI thread, except setDirty(true), which any thread may call (a
+// parameter change marks a control for redrawing; drawing waits for idle).
 #pragma once
 
 #include <atomic>
@@ -28,8 +28,7 @@ public:
     virtual void mouse(CDrawContext* context, CPoint& where, long buttons = -1);
     // A turn of the mouse wheel by distance notches (positive: away from the
     // user), with the modifier keys in buttons. Answers whether it was used.
-    virtual bool onWheel(CDrawContext* context, const CPoint& where, float distance,
-                         long buttons);
+    virtual bool onWheel(CDrawContext* context, const CPoint& where, float distance, long buttons);
 
     // The frame added the view (parent is the frame; getFrame already answers
     // it) or is about to take it out (getFrame still answers it until after).

@@ -14,6 +14,9 @@ void printUsage(std::FILE* out) {
                  "commands:\n"
                  "  info PLUGIN    show what a host sees of a VST 2 plug-in: identity,\n"
                  "                 flags, pins, canDo answers, programs and parameters\n"
+                 "  render PLUGIN INPUT.mid OUTPUT.wav|OUTPUT.flac [options]\n"
+                 "                 play a MIDI file through a plug-in into a sound file\n"
+                 "                 ('tonebird-host render --help' lists the options)\n"
                  "  edit [--program N] [--screenshot FILE.png] PLUGIN\n"
                  "                 open the plug-in's editor in a window and print the\n"
                  "                 automation it sends; --screenshot saves the window's\n"
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
     tbhost::Arguments args(argv + 2, argv + argc);
     if (command == "info") {
         return tbhost::runInfoCommand(args);
+    }
+    if (command == "render") {
+        return tbhost::runRenderCommand(args);
     }
     if (command == "edit") {
         return tbhost::runEditCommand(args);

@@ -21,8 +21,7 @@ OffscreenWindow::OffscreenWindow(void* parentWindow, int w, int h)
 void OffscreenWindow::install() { setPlatformWindowFactory(createOffscreenWindow); }
 
 OffscreenWindow* OffscreenWindow::of(const CFrame* frame) {
-    return frame != nullptr ? dynamic_cast<OffscreenWindow*>(frame->getPlatformWindow())
-                            : nullptr;
+    return frame != nullptr ? dynamic_cast<OffscreenWindow*>(frame->getPlatformWindow()) : nullptr;
 }
 
 void OffscreenWindow::show(const Pixel* pixels, int stride, const CRect& area) {

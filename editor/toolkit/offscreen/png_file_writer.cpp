@@ -21,7 +21,8 @@ std::vector<unsigned char> straightRows(const Pixel* pixels, int width, int heig
             const unsigned alpha = pixelAlpha(p);
             unsigned char* out = rows.data() + (static_cast<size_t>(y) * width + x) * 4;
             auto unscale = [alpha](unsigned c) {
-                return static_cast<unsigned char>(alpha == 0 ? 0 : std::min(255u, (c * 255 + alpha / 2) / alpha));
+                return static_cast<unsigned char>(
+                    alpha == 0 ? 0 : std::min(255u, (c * 255 + alpha / 2) / alpha));
             };
             out[0] = unscale(pixelRed(p));
             out[1] = unscale(pixelGreen(p));
@@ -49,8 +50,7 @@ bool writeRows(png_structp png, png_infop info, std::FILE* file, int width, int 
 
 }  // namespace
 
-bool writePngFile(const std::string& path, const Pixel* pixels, int width, int height,
-                  int stride) {
+bool writePngFile(const std::string& path, const Pixel* pixels, int width, int height, int stride) {
     if (pixels == nullptr || width <= 0 || height <= 0) {
         return false;
     }
@@ -63,7 +63,8 @@ bool writePngFile(const std::string& path, const Pixel* pixels, int width, int h
     if (file == nullptr) {
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failWrite, ignoreWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failWrite, ignoreWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     const bool ok = info != nullptr && writeRows(png, info, file, width, height, rowPointers);
     png_destroy_write_struct(&png, &info);

@@ -7,5 +7,4 @@
 
 // Writes width x height premultiplied pixels (stride pixels per row) as an
 // 8-bit RGBA PNG at path; false if the file cannot be written.
-bool writePngFile(const std::string& path, const Pixel* pixels, int width, int height,
-                  int stride);
+bool writePngFile(const std::string& path, const Pixel* pixels, int width, int height, int stride);

@@ -67,10 +67,14 @@ long buttonsOf(unsigned state) {
 
 long buttonFlag(unsigned button) {
     switch (button) {
-        case Button1: return kLButton;
-        case Button2: return kMButton;
-        case Button3: return kRButton;
-        default: return 0;
+        case Button1:
+            return kLButton;
+        case Button2:
+            return kMButton;
+        case Button3:
+            return kRButton;
+        default:
+            return 0;
     }
 }
 
@@ -78,8 +82,8 @@ long buttonFlag(unsigned button) {
 
 std::unique_ptr<PlatformWindow> createNativePlatformWindow(void* parentWindow, int width,
                                                            int height) {
-    return X11Window::open(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parentWindow)),
-                           width, height);
+    return X11Window::open(
+        static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parentWindow)), width, height);
 }
 
 std::unique_ptr<X11Window> X11Window::open(unsigned long parent, int width, int height) {
@@ -125,15 +129,18 @@ bool X11Window::create(::Window parent) {
     attributes.background_pixmap = None;  // the frame paints every pixel
     attributes.border_pixel = 0;
     attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask;
+    // No motion events: drag loops poll the pointer instead. StructureNotify
+    // tells when the host destroyed its window, and ours with it.
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
     unsigned long valueMask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask;
     if (colormap != 0) {
         attributes.colormap = colormap;
         valueMask |= CWColormap;
     }
     window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
-                           static_cast<unsigned>(height), 0, depth, InputOutput, visual,
-                           valueMask, &attributes);
+                           static_cast<unsigned>(height), 0, depth, InputOutput, visual, valueMask,
+                           &attributes);
     gc = XCreateGC(display, window, 0, nullptr);
 
     image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
@@ -143,9 +150,10 @@ bool X11Window::create(::Window parent) {
     }
     imageBytes.assign(static_cast<size_t>(image->bytes_per_line) * height, 0);
     image->data = imageBytes.data();
-    format = std::make_unique<X11PixelFormat>(
-        static_cast<std::uint32_t>(visual->red_mask), static_cast<std::uint32_t>(visual->green_mask),
-        static_cast<std::uint32_t>(visual->blue_mask), image->byte_order == MSBFirst, depth);
+    format = std::make_unique<X11PixelFormat>(static_cast<std::uint32_t>(visual->red_mask),
+                                              static_cast<std::uint32_t>(visual->green_mask),
+                                              static_cast<std::uint32_t>(visual->blue_mask),
+                                              image->byte_order == MSBFirst, depth);
 
     XMapWindow(display, window);
     return !trap.failed(display);
@@ -160,7 +168,7 @@ X11Window::~X11Window() {
     if (gc != nullptr) {
         XFreeGC(display, gc);
     }
-    if (window != 0) {
+    if (window != 0 && !windowGone) {
         XDestroyWindow(display, window);
     }
     if (colormap != 0) {
@@ -172,7 +180,7 @@ X11Window::~X11Window() {
 
 void X11Window::show(const Pixel* pixels, int stride, const CRect& area) {
     const CRect inside = area.intersection({0, 0, width, height});
-    if (inside.isEmpty() || image == nullptr) {
+    if (inside.isEmpty() || image == nullptr || windowGone) {
         return;
     }
     const bool fourBytes = image->bits_per_pixel == 32;
@@ -198,7 +206,13 @@ bool X11Window::nextEvent(PlatformEvent& event) {
     while (XPending(display) > 0) {
         XEvent x;
         XNextEvent(display, &x);
-        if (x.xany.window != window) {
+        if (x.type == DestroyNotify && x.xdestroywindow.window == window) {
+            // From now on nothing may be sent to the window: it no longer exists.
+            windowGone = true;
+            lastButtons = 0;
+            continue;
+        }
+        if (x.xany.window != window || windowGone) {
             continue;
         }
         event = PlatformEvent();
@@ -225,7 +239,8 @@ bool X11Window::nextEvent(PlatformEvent& event) {
                 if (flag == 0) {
                     continue;
                 }
-                event.type = x.type == ButtonPress ? PlatformEvent::kPress : PlatformEvent::kRelease;
+                event.type =
+                    x.type == ButtonPress ? PlatformEvent::kPress : PlatformEvent::kRelease;
                 event.buttons = flag | modifiersOf(x.xbutton.state);
                 return true;
             }
@@ -237,6 +252,9 @@ bool X11Window::nextEvent(PlatformEvent& event) {
 }
 
 void X11Window::queryPointer() {
+    if (windowGone) {
+        return;  // no buttons held: a drag loop ends
+    }
     ::Window root;
     ::Window child;
     int rootX;

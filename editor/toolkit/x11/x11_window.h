@@ -28,6 +28,9 @@ public:
     long pointerButtons() override;
 
     ::Window windowId() const { return window; }
+    // True once the server reported the window destroyed (the host destroyed
+    // its own window first); the binding then sends it nothing more.
+    bool isGone() const { return windowGone; }
 
 private:
     X11Window(Display* display, int width, int height);
@@ -45,4 +48,5 @@ private:
     std::unique_ptr<X11PixelFormat> format;
     CPoint lastPointer;
     long lastButtons = 0;
+    bool windowGone = false;
 };

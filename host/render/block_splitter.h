@@ -1,0 +1,38 @@
+// Hands a frame-sorted message list to a plug-in block by block: each message
+// goes with the block that holds its frame, at deltaFrames = its frame within
+// that block.
+//
+// Used from the thread that renders.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "timed_sequence.h"
+#include "vst_event_list.h"
+
+namespace tbhost {
+
+class BlockSplitter {
+public:
+    // Keeps a reference: the list must outlive the splitter.
+    explicit BlockSplitter(const std::vector<TimedMessage>& messages) : messages(messages) {}
+
+    // Replaces the contents of events with the messages not yet handed out
+    // whose frame lies before blockStart + frames, in list order. Blocks are
+    // asked for in order; a message from before blockStart (none, when they
+    // are) goes at deltaFrames 0.
+    void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events);
+
+    bool finished() const { return next == messages.size(); }
+
+private:
+    const std::vector<TimedMessage>& messages;
+    std::size_t next = 0;
+};
+
+// The event record a host fills for one MIDI message.
+VstMidiEvent toMidiEvent(const TimedMessage& message, VstInt32 deltaFrames);
+
+}  // namespace tbhost

@@ -1,0 +1,24 @@
+// Peak and RMS level of rendered audio, over all channels.
+#pragma once
+
+#include <cstdint>
+
+namespace tbhost {
+
+class LevelMeter {
+public:
+    void add(const float* const* channels, int channelCount, int frames);
+
+    double peak() const { return peakLevel; }  // largest magnitude, 1.0 = full scale
+    double rms() const;                        // root of the mean square of all samples
+
+    // 20 log10(level); minus infinity for silence.
+    static double toDbfs(double level);
+
+private:
+    double peakLevel = 0.0;
+    double sumOfSquares = 0.0;
+    std::int64_t samples = 0;
+};
+
+}  // namespace tbhost

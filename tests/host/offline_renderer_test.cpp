@@ -1,0 +1,152 @@
+// The render loop as a plug-in sees it: events at their frame in the block,
+// time info and tempo of the block's start, MIDI sent back counted.
+#include "offline_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "plugin_instance.h"
+#include "plugin_library.h"
+
+namespace tbhost {
+namespace {
+
+constexpr std::uint32_t kRate = 44100;
+constexpr VstInt32 kBlock = 256;
+constexpr int kProbeOutputs = 6;
+
+struct Capture {
+    std::vector<std::vector<float>> channels;
+    std::vector<VstInt32> blockSizes;
+
+    BlockSink sink() {
+        return [this](const float* const* audio, int count, VstInt32 frames) {
+            channels.resize(static_cast<std::size_t>(count));
+            for (int c = 0; c < count; ++c) {
+                channels[c].insert(channels[c].end(), audio[c], audio[c] + frames);
+            }
+            blockSizes.push_back(frames);
+        };
+    }
+};
+
+class OfflineRender : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        library = PluginLibrary::load(PROBE_PLUGIN_PATH, &error);
+        ASSERT_TRUE(library) << error;
+        plugin = PluginInstance::create(*library);
+        ASSERT_TRUE(plugin);
+        prepareForRender(*plugin, static_cast<float>(kRate), kBlock);
+    }
+
+    // 120 bpm, then 240 bpm from the second quarter (22050); 3/4 time.
+    MidiFile song() const {
+        MidiFile file;
+        file.division.ticksPerQuarter = 480;
+        file.tempoChanges = {{480, 250000}};
+        file.timeSignatures = {{0, 3, 4}};
+        MidiTrack track;
+        for (std::uint64_t tick : {0u, 100u, 479u, 480u, 700u, 2000u}) {
+            MidiMessage on;
+            on.tick = tick;
+            on.bytes[0] = 0x90;
+            on.bytes[1] = static_cast<std::uint8_t>(40 + tick % 80);
+            on.bytes[2] = 100;
+            on.size = 3;
+            track.messages.push_back(on);
+        }
+        file.tracks.push_back(track);
+        return file;
+    }
+
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<PluginInstance> plugin;
+};
+
+TEST_F(OfflineRender, EveryBlockCarriesItsEventsTimeInfoAndTempo) {
+    MidiFile file = song();
+    TempoMap tempo(file, kRate);
+    SongClock clock(tempo, file.timeSignatures);
+    std::vector<TimedMessage> messages = timeMessages(file, tempo);
+    RenderJob job;
+    job.totalFrames = renderLength(messages, 1000);
+    job.blockSize = kBlock;
+    job.channels = kProbeOutputs;
+    Capture capture;
+    RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+
+    EXPECT_EQ(result.frames, job.totalFrames);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.midiOutCount, static_cast<long>(messages.size()));
+    ASSERT_EQ(capture.channels.size(), static_cast<std::size_t>(kProbeOutputs));
+    ASSERT_EQ(capture.channels[0].size(), static_cast<std::size_t>(job.totalFrames));
+    EXPECT_EQ(capture.blockSizes.back(), job.totalFrames % kBlock);
+
+    // Note-ons sound exactly at their frames.
+    std::vector<std::int64_t> expectedOnsets;
+    for (const TimedMessage& m : messages) {
+        expectedOnsets.push_back(m.frame);
+    }
+    std::vector<std::int64_t> onsets;
+    for (std::size_t i = 0; i < capture.channels[0].size(); ++i) {
+        if (capture.channels[0][i] != 0.0f) {
+            onsets.push_back(static_cast<std::int64_t>(i));
+        }
+    }
+    EXPECT_EQ(onsets, expectedOnsets);
+
+    for (std::int64_t start = 0; start < job.totalFrames; start += kBlock) {
+        auto s = static_cast<std::size_t>(start);
+        VstTimeInfo expected = clock.timeInfoAt(start, start == 0);
+        EXPECT_FLOAT_EQ(capture.channels[1][s], static_cast<float>(expected.ppqPos)) << start;
+        EXPECT_FLOAT_EQ(capture.channels[2][s], start < 22050 ? 120.0f : 240.0f) << start;
+        EXPECT_FLOAT_EQ(capture.channels[3][s], static_cast<float>(expected.barStartPos)) << start;
+        EXPECT_EQ(capture.channels[4][s], static_cast<float>(expected.flags)) << start;
+        long inBlock = 0;
+        for (const TimedMessage& m : messages) {
+            inBlock += (m.frame >= start && m.frame < start + kBlock) ? 1 : 0;
+        }
+        EXPECT_EQ(capture.channels[5][s], static_cast<float>(inBlock)) << start;
+    }
+    EXPECT_TRUE(static_cast<int>(capture.channels[4][0]) & kVstTransportChanged);
+    EXPECT_EQ(plugin->log().count(audioMasterGetTime), static_cast<int>(capture.blockSizes.size()));
+}
+
+TEST_F(OfflineRender, TheSinkGetsNoMoreChannelsThanAskedFor) {
+    MidiFile file = song();
+    TempoMap tempo(file, kRate);
+    SongClock clock(tempo, file.timeSignatures);
+    std::vector<TimedMessage> messages = timeMessages(file, tempo);
+    RenderJob job;
+    job.totalFrames = 3000;
+    job.blockSize = kBlock;
+    job.channels = 2;
+    Capture capture;
+    renderSong(*plugin, messages, clock, job, capture.sink());
+    EXPECT_EQ(capture.channels.size(), 2u);
+    EXPECT_EQ(capture.channels[1].size(), 3000u);
+}
+
+TEST_F(OfflineRender, ProgressCanStopTheRender) {
+    MidiFile file = song();
+    TempoMap tempo(file, kRate);
+    SongClock clock(tempo, file.timeSignatures);
+    std::vector<TimedMessage> messages = timeMessages(file, tempo);
+    RenderJob job;
+    job.totalFrames = 100000;
+    job.blockSize = kBlock;
+    Capture capture;
+    std::vector<std::int64_t> reported;
+    RenderResult result =
+        renderSong(*plugin, messages, clock, job, capture.sink(), [&](std::int64_t done) {
+            reported.push_back(done);
+            return reported.size() < 3;
+        });
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.frames, 3 * kBlock);
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{kBlock, 2 * kBlock, 3 * kBlock}));
+}
+
+}  // namespace
+}  // namespace tbhost
