@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,13 +111,15 @@ protected:
     std::string displayVariable() const { return "DISPLAY=" + server->displayName(); }
 
     void screenshot(const std::vector<std::string>& options, const std::string& plugin,
-                    RgbPicture& picture) {
+                    RgbPicture& picture, const std::vector<std::string>& moreVariables = {}) {
         const std::string file = scratchFile("shot.png");
         std::vector<std::string> args{"edit", "--screenshot", file};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(plugin);
         ChildProcess host;
-        runHost(host, args, {displayVariable()});
+        std::vector<std::string> variables{displayVariable()};
+        variables.insert(variables.end(), moreVariables.begin(), moreVariables.end());
+        runHost(host, args, variables);
         ASSERT_EQ(host.exitCode(), 0) << host.err;
         EXPECT_TRUE(contains(host.err, "Saved")) << host.err;
         ASSERT_TRUE(tbtest::readPngFile(file, picture));
@@ -162,8 +165,14 @@ TEST_F(EditCommandOnDisplay, ScreenshotOfNekobi) {
     if (stat(kNekobiPath, &info) != 0) {
         GTEST_SKIP() << kNekobiPath << " is missing: install Debian's dpf-plugins-vst";
     }
+    // Nekobi's editor (its OpenGL stack) leaves allocations behind at exit; in
+    // a sanitizer build the leak report would fail the host for them.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck =
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+        "detect_leaks=0";
     RgbPicture picture;
-    screenshot({}, kNekobiPath, picture);
+    screenshot({}, kNekobiPath, picture, {noLeakCheck});
     EXPECT_EQ(picture.width, 636);
     EXPECT_EQ(picture.height, 108);
     // Something was drawn: the picture is not one flat colour.
@@ -174,6 +183,23 @@ TEST_F(EditCommandOnDisplay, ScreenshotOfNekobi) {
         }
     }
     EXPECT_GT(differing, picture.width * picture.height / 10);
+}
+
+TEST(EditorScreenshotScript, StartsItsOwnServerWithoutADisplay) {
+    const std::string file = scratchFile("script.png");
+    ChildProcess script;
+    ASSERT_TRUE(script.start({"bash", TONEBIRD_SOURCE_DIR "/scripts/editor-screenshot.sh",
+                              TONEBIRD_BUILD_DIR, file, "6"},
+                             {}, {"DISPLAY"}));
+    ASSERT_TRUE(script.waitForExit(kExitLimitMs));
+    ASSERT_EQ(script.exitCode(), 0) << script.err;
+    RgbPicture picture;
+    ASSERT_TRUE(tbtest::readPngFile(file, picture));
+    std::remove(file.c_str());
+    ASSERT_EQ(picture.width, 285);
+    ASSERT_EQ(picture.height, 247);
+    EXPECT_EQ(picture.at(30, switchCentreY(4)), kWhite);  // "Kick Drum": octave -2
+    EXPECT_NE(picture.at(30, switchCentreY(0)), kWhite);
 }
 
 // A session: the host runs until the test closes its window or stops it.
