@@ -248,7 +248,20 @@ TEST_F(EnvelopeFixture, EachDrawStartsFromAClearedSurface) {
     envelope->setDecay(0.0f);
     envelope->draw(frame->getDrawContext());
     EXPECT_EQ(drawnAt(frame, envelope, 59, 35), back) << "old handle left behind";
-    EXPECT_EQ(drawnAt(frame, envelope, 0, 0), back);
+
+    // The left column and top row too: an attack below 0 puts its handle and
+    // line there (x 0), and the next draw must clear them.
+    envelope->setAttack(-0.2f);  // 5 + trunc(-5.4) = 0
+    envelope->draw(frame->getDrawContext());
+    ASSERT_EQ(drawnAt(frame, envelope, 0, 5), line);
+    envelope->setAttack(1.0f);
+    envelope->draw(frame->getDrawContext());
+    for (int y = 0; y < 59; ++y) {
+        EXPECT_EQ(drawnAt(frame, envelope, 0, y), back) << "column 0, row " << y;
+    }
+    for (int x = 0; x < 20; ++x) {
+        EXPECT_EQ(drawnAt(frame, envelope, x, 0), back) << "row 0, column " << x;
+    }
 }
 
 TEST_F(EnvelopeFixture, SurfaceLivesFromAttachedToRemoved) {

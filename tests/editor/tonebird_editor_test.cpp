@@ -2,7 +2,9 @@
 // ways, the window's life and the about screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -335,6 +337,33 @@ TEST_F(EditorFixture, ParameterChangesMoveTheirOwnControlOnly) {
     EXPECT_EQ(editor->getPitchLengthKnob()->getValue(), 0.1f);
     EXPECT_EQ(editor->getPitchDepthKnob()->getValue(), 0.2f);
     EXPECT_EQ(litSwitch(), 0);  // octave untouched
+}
+
+TEST_F(EditorFixture, ChangesFromAnotherThreadReachTheControlsAtIdle) {
+    openEditor();
+    // A host automating from its audio thread while the window is served.
+    std::atomic<bool> done{false};
+    std::thread automation([&] {
+        for (int i = 0; i <= 2000; ++i) {
+            const float value = static_cast<float>(i % 101) / 100.0f;
+            plugin->setParameter(kAmpLength, value);
+            plugin->setParameter(kAmpDecay, value);
+            plugin->setParameter(kOctave, value);
+        }
+        plugin->setParameter(kAmpLength, 0.75f);
+        plugin->setParameter(kAmpDecay, 0.75f);
+        plugin->setParameter(kOctave, 0.75f);
+        done = true;
+    });
+    while (!done) {
+        idle();
+    }
+    automation.join();
+    idle();
+    EXPECT_EQ(editor->getAmpLengthKnob()->getValue(), 0.75f);
+    EXPECT_EQ(editor->getAmpEnvelope()->getDecay(), 0.75f);
+    EXPECT_EQ(litSwitch(), 1);
+    EXPECT_TRUE(host.automations.empty());
 }
 
 TEST_F(EditorFixture, SustainTagsAndTheAboutScreenSendNothing) {
