@@ -44,8 +44,9 @@ endfunction()
 
 # tonebird_add_windows_resource_library(NAME RC_FILE): the resources of RC_FILE
 # compiled by windres, with the toolkit's findResource over the module's PE
-# resources. An object library: its objects go into the DLL or program that
-# links it (a resource object inside a static library would never be pulled in).
+# resources. The compiled script is an object file that every DLL or program
+# linking NAME, directly or through other libraries, links as an object: kept
+# in a static library it would never be pulled in, since no code refers to it.
 function(tonebird_add_windows_resource_library name rc_file)
   get_filename_component(rc_file ${rc_file} ABSOLUTE)
   get_filename_component(rc_dir ${rc_file} DIRECTORY)
@@ -56,11 +57,16 @@ function(tonebird_add_windows_resource_library name rc_file)
     list(GET fields 2 path)
     list(APPEND inputs ${path})
   endforeach()
-  add_library(${name} OBJECT ${rc_file}
-              ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit/win32/win32_resources.cpp)
+  add_library(${name}_script OBJECT ${rc_file})
   # windres looks for the files the script names in its include folders.
-  target_include_directories(${name} PRIVATE ${rc_dir}
+  target_include_directories(${name}_script PRIVATE ${rc_dir})
+  set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${inputs}")
+
+  add_library(${name} STATIC
+              ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit/win32/win32_resources.cpp)
+  target_include_directories(${name} PRIVATE
     ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit
     ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../framework)
-  set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${inputs}")
+  target_link_libraries(${name} INTERFACE $<TARGET_OBJECTS:${name}_script>)
+  add_dependencies(${name} ${name}_script)
 endfunction()

@@ -26,9 +26,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static archives before import libraries: the programs need no DLL beyond
-# the system's.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a .dll.a .lib)
 
 # pkg-config sees only this target's libraries, and answers with what a
 # static link needs (libpng's zlib, for one).

@@ -16,7 +16,11 @@ void printUsage(std::FILE* out) {
                  "                 flags, pins, canDo answers, programs and parameters\n"
                  "  render PLUGIN INPUT.mid OUTPUT.wav|OUTPUT.flac [options]\n"
                  "                 play a MIDI file through a plug-in into a sound file\n"
-                 "                 ('tonebird-host render --help' lists the options)\n");
+                 "                 ('tonebird-host render --help' lists the options)\n"
+                 "  edit [--program N] [--screenshot FILE.png] PLUGIN\n"
+                 "                 open the plug-in's editor in a window and print the\n"
+                 "                 automation it sends; --screenshot saves the window's\n"
+                 "                 pixels once drawn and stops\n");
 }
 
 }  // namespace
@@ -33,6 +37,9 @@ int main(int argc, char** argv) {
     }
     if (command == "render") {
         return tbhost::runRenderCommand(args);
+    }
+    if (command == "edit") {
+        return tbhost::runEditCommand(args);
     }
     std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n", command.c_str());
     printUsage(stderr);

@@ -53,15 +53,29 @@ CommandResult runCommand(const std::string& commandLine) {
     return result;
 }
 
+std::string wineDisplay() {
+    std::ifstream file(std::string(TONEBIRD_WINE_SESSION) + "/display");
+    std::string name;
+    std::getline(file, name);
+    return name;
+}
+
+std::vector<std::string> wineEnvironment() {
+    return {std::string("WINEPREFIX=") + TONEBIRD_WINEPREFIX, "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY=" + wineDisplay()};
+}
+
 CommandResult runUnderWine(const std::string& program, const std::string& arguments,
                            const std::string& folder) {
     std::string command;
     if (!folder.empty()) {
         command += "cd " + shellQuoted(folder) + " && ";
     }
-    command += "env WINEPREFIX=" + shellQuoted(TONEBIRD_WINEPREFIX) +
-               " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY= wine " +
-               shellQuoted(program) + " " + arguments;
+    command += "env";
+    for (const std::string& variable : wineEnvironment()) {
+        command += " " + shellQuoted(variable);
+    }
+    command += " wine " + shellQuoted(program) + " " + arguments;
     return runCommand(command);
 }
 

@@ -34,8 +34,15 @@ struct CommandResult {
 // Runs a shell command line.
 CommandResult runCommand(const std::string& commandLine);
 
-// Runs a Windows program under wine in the test prefix, with no display, from
-// the given folder (the current one when empty).
+// The X display of the tests' wine session (":N"), "" when it is not running.
+std::string wineDisplay();
+
+// The environment a Windows program runs in under wine: the test prefix and
+// the session's display, wine's own messages off.
+std::vector<std::string> wineEnvironment();
+
+// Runs a Windows program under wine in the test session, from the given
+// folder (the current one when empty).
 CommandResult runUnderWine(const std::string& program, const std::string& arguments,
                            const std::string& folder = "");
 

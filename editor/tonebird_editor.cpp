@@ -1,0 +1,315 @@
+#include "tonebird_editor.h"
+
+#include "audio_effect.h"
+#include "frame.h"
+#include "mouse_state.h"
+#include "tonebird.h"
+
+namespace {
+
+// Bitmap resource ids.
+constexpr long kBackgroundBitmapId = 128;
+constexpr long kKnobBitmapId = 129;
+constexpr long kSwitchBitmapId = 130;
+constexpr long kAboutBitmapId = 131;
+
+// The octave switches: a column at x 23, one every 15 pixels from y 44, top
+// (+2 octaves) to bottom (-2). Their size is one frame of the switch bitmap.
+constexpr int kSwitchLeft = 23;
+constexpr int kSwitchTop = 44;
+constexpr int kSwitchSpacing = 15;
+constexpr int kOctaveSwitchTag = kOctave;
+constexpr int kHighestOctaveIndex = TonebirdEditor::kOctaveSwitchCount - 1;
+// A click sends index x 0.25.
+constexpr float kOctaveStep = 0.25f;
+constexpr float kOctaveScale = 4.0f;
+
+// The knobs' film strip.
+constexpr int kKnobFrames = 79;
+constexpr int kKnobFrameHeight = 42;
+constexpr CRect kAmpLengthKnobRect(89, 62, 131, 104);
+constexpr CRect kPitchLengthKnobRect(28, 172, 70, 214);
+constexpr CRect kPitchDepthKnobRect(90, 172, 132, 214);
+
+constexpr CRect kAmpEnvelopeRect(145, 55, 266, 124);
+constexpr CRect kPitchEnvelopeRect(145, 165, 266, 234);
+// The two panels' grounds differ slightly in the artwork.
+constexpr CColor kAmpEnvelopeBackColor{140, 159, 176, 0};
+constexpr CColor kPitchEnvelopeBackColor{140, 158, 178, 0};
+constexpr CColor kEnvelopeLineColor{255, 255, 255, 0};
+
+// The maker line under the title opens the about screen.
+constexpr CRect kAboutClickRect(7, 27, 60, 35);
+
+constexpr int kParameterBits = 32;
+
+CRect boundsOf(const CBitmap* bitmap) {
+    return CRect(0, 0, bitmap->getWidth(), bitmap->getHeight());
+}
+
+}  // namespace
+
+TonebirdEditor::TonebirdEditor(AudioEffect* owner) : AEffGUIEditor(owner) {
+    backgroundBitmap = new CBitmap(kBackgroundBitmapId);
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = static_cast<std::int16_t>(backgroundBitmap->getHeight());
+    rect.right = static_cast<std::int16_t>(backgroundBitmap->getWidth());
+}
+
+TonebirdEditor::~TonebirdEditor() {
+    // Deleted while the window is open: the frame and the bitmaps of the open
+    // window go first, as with the host's close request.
+    if (frame != nullptr) {
+        TonebirdEditor::close();
+    }
+    if (backgroundBitmap != nullptr) {
+        backgroundBitmap->forget();
+        backgroundBitmap = nullptr;
+    }
+}
+
+COnOffButton* TonebirdEditor::getOctaveSwitch(int position) const {
+    return position >= 0 && position < kOctaveSwitchCount ? octaveSwitches[position] : nullptr;
+}
+
+int TonebirdEditor::octaveIndexOnOpen(float value) {
+    const float scaled = kOctaveScale * value;
+    // Integer part; values outside 0 to 1 (and NaN) stay on the nearest switch.
+    if (!(scaled > 0.0f)) {
+        return 0;
+    }
+    if (scaled >= static_cast<float>(kHighestOctaveIndex)) {
+        return kHighestOctaveIndex;
+    }
+    return static_cast<int>(scaled);
+}
+
+int TonebirdEditor::octaveIndexOnChange(float value) {
+    const float f = kOctaveScale * value;
+    if (f < 0.5f) return 0;
+    if (f < 1.5f) return 1;
+    if (f < 2.5f) return 2;
+    if (f < 3.5f) return 3;
+    return 4;
+}
+
+float TonebirdEditor::parameter(VstInt32 index) const {
+    return effect != nullptr ? effect->getParameter(index) : 0.0f;
+}
+
+void TonebirdEditor::sendParameter(VstInt32 index, float value) {
+    if (effect != nullptr) {
+        effect->setParameterAutomated(index, value);
+    }
+}
+
+bool TonebirdEditor::open(void* parentWindow) {
+    if (frame != nullptr) {
+        close();
+    }
+    AEffGUIEditor::open(parentWindow);
+    if (knobBitmap == nullptr) {
+        knobBitmap = new CBitmap(kKnobBitmapId);
+    }
+    if (switchBitmap == nullptr) {
+        switchBitmap = new CBitmap(kSwitchBitmapId);
+    }
+    if (aboutBitmap == nullptr) {
+        aboutBitmap = new CBitmap(kAboutBitmapId);
+    }
+    frame = new CFrame(boundsOf(backgroundBitmap), parentWindow, this);
+    frame->setBackground(backgroundBitmap);
+
+    // From here on, changes are marked for the next idle: a change made while
+    // the controls are being built is not lost.
+    changedParameters.store(0);
+    windowOpen.store(true);
+
+    octaveIndex = octaveIndexOnOpen(parameter(kOctave));
+    createControls();
+    setKnobMode(kLinearMode);
+    return true;
+}
+
+void TonebirdEditor::createControls() {
+    const int switchWidth = switchBitmap->getWidth();
+    const int switchHeight = switchBitmap->getHeight() / 2;
+    for (int position = 0; position < kOctaveSwitchCount; ++position) {
+        const int top = kSwitchTop + kSwitchSpacing * position;
+        auto* button = new COnOffButton(CRect(kSwitchLeft, top, kSwitchLeft + switchWidth,
+                                              top + switchHeight),
+                                        this, kOctaveSwitchTag, switchBitmap);
+        button->setValue(position == kHighestOctaveIndex - octaveIndex ? 1.0f : 0.0f);
+        button->setTransparency(true);
+        frame->addView(button);
+        octaveSwitches[position] = button;
+    }
+
+    auto makeKnob = [this](const CRect& r, VstInt32 index) {
+        auto* knob = new CAnimKnob(r, this, index, kKnobFrames, kKnobFrameHeight, knobBitmap,
+                                   r.topLeft());
+        knob->setTransparency(true);
+        knob->setValue(parameter(index));
+        frame->addView(knob);
+        return knob;
+    };
+    ampLengthKnob = makeKnob(kAmpLengthKnobRect, kAmpLength);
+    pitchLengthKnob = makeKnob(kPitchLengthKnobRect, kPitchLength);
+    pitchDepthKnob = makeKnob(kPitchDepthKnobRect, kPitchDepth);
+
+    auto makeEnvelope = [this](const CRect& r, VstInt32 first, CColor backColor) {
+        auto* envelope = new EnvelopeControl(r, this, first, first + 1, first + 2, first + 3,
+                                             backColor, kEnvelopeLineColor, nullptr,
+                                             backgroundBitmap);
+        envelope->setBackgroundOffset(r.topLeft());
+        envelope->setAttack(parameter(first));
+        envelope->setDecay(parameter(first + 1));
+        envelope->setSustain(parameter(first + 2));
+        envelope->setRelease(parameter(first + 3));
+        frame->addView(envelope);
+        return envelope;
+    };
+    ampEnvelope = makeEnvelope(kAmpEnvelopeRect, kAmpAttack, kAmpEnvelopeBackColor);
+    pitchEnvelope = makeEnvelope(kPitchEnvelopeRect, kPitchAttack, kPitchEnvelopeBackColor);
+
+    aboutScreen = new CSplashScreen(kAboutClickRect, this, kAboutTag, aboutBitmap,
+                                    boundsOf(aboutBitmap), CPoint(0, 0));
+    frame->addView(aboutScreen);
+}
+
+void TonebirdEditor::close() {
+    windowOpen.store(false);
+    AEffGUIEditor::close();  // deletes the frame and every control in it
+    for (CBitmap** bitmap : {&knobBitmap, &switchBitmap, &aboutBitmap}) {
+        if (*bitmap != nullptr) {
+            (*bitmap)->forget();
+            *bitmap = nullptr;
+        }
+    }
+}
+
+void TonebirdEditor::setParameter(VstInt32 index, float) {
+    if (!windowOpen.load()) {
+        return;
+    }
+    if (index >= 0 && index < kTonebirdParams && index < kParameterBits) {
+        changedParameters.fetch_or(std::uint32_t{1} << index);
+    }
+    postUpdate();
+}
+
+void TonebirdEditor::update() {
+    if (frame == nullptr) {
+        return;
+    }
+    const std::uint32_t changed = changedParameters.exchange(0);
+    for (VstInt32 index = 0; index < kTonebirdParams; ++index) {
+        if (changed & (std::uint32_t{1} << index)) {
+            applyParameter(index, parameter(index));
+        }
+    }
+}
+
+void TonebirdEditor::applyParameter(VstInt32 index, float value) {
+    switch (index) {
+        case kOctave:
+            octaveIndex = octaveIndexOnChange(value);
+            updateOctaveSwitches();
+            break;
+        case kAmpAttack:
+            if (ampEnvelope != nullptr) ampEnvelope->setAttack(value);
+            break;
+        case kAmpDecay:
+            if (ampEnvelope != nullptr) ampEnvelope->setDecay(value);
+            break;
+        case kAmpSustain:
+            if (ampEnvelope != nullptr) ampEnvelope->setSustain(value);
+            break;
+        case kAmpRelease:
+            if (ampEnvelope != nullptr) ampEnvelope->setRelease(value);
+            break;
+        case kPitchAttack:
+            if (pitchEnvelope != nullptr) pitchEnvelope->setAttack(value);
+            break;
+        case kPitchDecay:
+            if (pitchEnvelope != nullptr) pitchEnvelope->setDecay(value);
+            break;
+        case kPitchSustain:
+            if (pitchEnvelope != nullptr) pitchEnvelope->setSustain(value);
+            break;
+        case kPitchRelease:
+            if (pitchEnvelope != nullptr) pitchEnvelope->setRelease(value);
+            break;
+        case kAmpLength:
+            if (ampLengthKnob != nullptr) ampLengthKnob->setValue(value);
+            break;
+        case kPitchLength:
+            if (pitchLengthKnob != nullptr) pitchLengthKnob->setValue(value);
+            break;
+        case kPitchDepth:
+            if (pitchDepthKnob != nullptr) pitchDepthKnob->setValue(value);
+            break;
+        default:
+            break;
+    }
+}
+
+void TonebirdEditor::updateOctaveSwitches() {
+    for (int position = 0; position < kOctaveSwitchCount; ++position) {
+        octaveSwitches[position]->setValue(position == kHighestOctaveIndex - octaveIndex ? 1.0f
+                                                                                         : 0.0f);
+    }
+    for (COnOffButton* button : octaveSwitches) {
+        button->setDirty(true);
+    }
+}
+
+void TonebirdEditor::valueChanged(CDrawContext*, CControl* control) {
+    if (control == nullptr) {
+        return;
+    }
+    switch (control->getTag()) {
+        case kOctaveSwitchTag: {
+            int index = 0;
+            for (int position = 0; position < kHighestOctaveIndex; ++position) {
+                if (control == octaveSwitches[position]) {
+                    index = kHighestOctaveIndex - position;
+                }
+            }
+            octaveIndex = index;
+            updateOctaveSwitches();
+            sendParameter(kOctave, static_cast<float>(index) * kOctaveStep);
+            break;
+        }
+        case kAmpAttack:
+            sendParameter(kAmpAttack, ampEnvelope->getAttack());
+            break;
+        case kAmpDecay:
+            sendParameter(kAmpDecay, ampEnvelope->getDecay());
+            sendParameter(kAmpSustain, ampEnvelope->getSustain());
+            break;
+        case kAmpRelease:
+            sendParameter(kAmpRelease, ampEnvelope->getRelease());
+            sendParameter(kAmpSustain, ampEnvelope->getSustain());
+            break;
+        case kPitchAttack:
+            sendParameter(kPitchAttack, pitchEnvelope->getAttack());
+            break;
+        case kPitchDecay:
+            sendParameter(kPitchDecay, pitchEnvelope->getDecay());
+            sendParameter(kPitchSustain, pitchEnvelope->getSustain());
+            break;
+        case kPitchRelease:
+            sendParameter(kPitchRelease, pitchEnvelope->getRelease());
+            sendParameter(kPitchSustain, pitchEnvelope->getSustain());
+            break;
+        case kAmpLength:
+        case kPitchLength:
+        case kPitchDepth:
+            sendParameter(static_cast<VstInt32>(control->getTag()), control->getValue());
+            break;
+        default:
+            break;  // the sustain tags and the about screen send nothing
+    }
+}

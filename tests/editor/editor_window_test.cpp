@@ -1,0 +1,421 @@
+// The editor in a real window: tonebird.so loaded through its entry point, its
+// editor opened inside a window the test made (as a host does) on a private
+// Xvfb, and driven with real pointer input through XTest.
+//
+// The drag loops run inside effEditIdle while the button is held, polling the
+// pointer, so drags are driven from a second thread with its own connection,
+// while this thread keeps calling effEditIdle. Every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "plugin_instance.h"
+#include "plugin_library.h"
+#include "rgb_picture.h"
+#include "xvfb_server.h"
+
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using tbtest::RgbPicture;
+
+constexpr int kWidth = 285;
+constexpr int kHeight = 247;
+constexpr auto kWaitLimit = std::chrono::seconds(10);
+constexpr int kIdleSleepMs = 5;
+constexpr int kMaxIdleRounds = 4000;  // 20 s of idle at most for one step
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// What the plug-in reported to the host, readable from the pointer thread.
+class Reports {
+public:
+    void add(const tbhost::HostCall& call) {
+        std::lock_guard<std::mutex> lock(mutex);
+        switch (call.opcode) {
+            case audioMasterAutomate:
+                automations.emplace_back(call.index, call.opt);
+                break;
+            case audioMasterBeginEdit:
+                beginEdits.push_back(call.index);
+                break;
+            case audioMasterEndEdit:
+                endEdits.push_back(call.index);
+                break;
+            default:
+                return;
+        }
+        changed.notify_all();
+    }
+
+    // Waits until condition holds (checked under the lock); false after the limit.
+    bool waitUntil(const std::function<bool()>& condition) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kWaitLimit, condition);
+    }
+
+    size_t automationCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return automations.size();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<VstInt32, float>> automations;
+    std::vector<VstInt32> beginEdits;
+    std::vector<VstInt32> endEdits;
+};
+
+// Real pointer input on a connection of its own.
+class Pointer {
+public:
+    explicit Pointer(const std::string& display) : connection(XOpenDisplay(display.c_str())) {}
+    ~Pointer() {
+        if (connection != nullptr) {
+            XCloseDisplay(connection);
+        }
+    }
+    Pointer(const Pointer&) = delete;
+    Pointer& operator=(const Pointer&) = delete;
+
+    bool usable() const {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return connection != nullptr &&
+               XTestQueryExtension(connection, &event, &error, &major, &minor);
+    }
+    // Each call returns once the server has handled the input.
+    void moveTo(int x, int y) {
+        XTestFakeMotionEvent(connection, -1, x, y, CurrentTime);
+        XSync(connection, False);
+    }
+    void press() {
+        XTestFakeButtonEvent(connection, Button1, True, CurrentTime);
+        XSync(connection, False);
+    }
+    void release() {
+        XTestFakeButtonEvent(connection, Button1, False, CurrentTime);
+        XSync(connection, False);
+    }
+
+private:
+    Display* connection;
+};
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new tbtest::XvfbServer;
+        if (!server->start(&serverError)) {
+            return;
+        }
+        setenv("DISPLAY", server->displayName().c_str(), 1);
+    }
+
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(serverError.empty()) << serverError;
+        display = XOpenDisplay(server->displayName().c_str());
+        ASSERT_NE(display, nullptr);
+        pointer = std::make_unique<Pointer>(server->displayName());
+        ASSERT_TRUE(pointer->usable()) << "no XTest on the server";
+
+        std::string error;
+        library = tbhost::PluginLibrary::load(TONEBIRD_PLUGIN_PATH, &error);
+        ASSERT_TRUE(library) << error;
+        plugin = tbhost::PluginInstance::create(*library);
+        ASSERT_TRUE(plugin);
+        plugin->onCallback = [this](tbhost::PluginInstance&, const tbhost::HostCall& call) {
+            reports.add(call);
+        };
+        plugin->open();
+        plugin->resume();
+
+        // The host's window: top-left corner of the screen, so window and
+        // screen coordinates are the same.
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight,
+                                     0, 0, 0);
+        XSelectInput(display, parent, StructureNotifyMask);
+        XMapWindow(display, parent);
+        ASSERT_TRUE(waitForMap());
+    }
+
+    void TearDown() override {
+        if (plugin) {
+            plugin->dispatch(effEditClose);
+        }
+        plugin.reset();
+        library.reset();
+        pointer.reset();
+        if (display != nullptr) {
+            if (parent != 0) {
+                XDestroyWindow(display, parent);
+            }
+            XCloseDisplay(display);
+        }
+    }
+
+    bool waitForMap() {
+        for (int round = 0; round < kMaxIdleRounds; ++round) {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == MapNotify && event.xmap.window == parent) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
+        }
+        return false;
+    }
+
+    // Opens the editor in the window and idles until its child window is
+    // shown and has drawn.
+    void openEditor() {
+        ASSERT_EQ(plugin->dispatch(effEditOpen, 0, reinterpret_cast<VstIntPtr>(display),
+                                   reinterpret_cast<void*>(parent)),
+                  1);
+        bool shown = false;
+        for (int round = 0; round < kMaxIdleRounds && !shown; ++round) {
+            idle();
+            shown = childShown();
+        }
+        ASSERT_TRUE(shown) << "the editor's window did not appear";
+        idle(20);
+    }
+
+    bool childShown() {
+        Window root = 0, parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        bool shown = false;
+        if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable) {
+                    shown = true;
+                }
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+        }
+        return shown;
+    }
+
+    void idle(int rounds = 1) {
+        for (int i = 0; i < rounds; ++i) {
+            plugin->dispatch(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
+        }
+    }
+
+    // Runs steps on a thread of its own while this one serves the editor,
+    // until the steps are done. The steps answer an error, empty if none.
+    void driveWhileIdling(const std::function<std::string()>& steps) {
+        std::atomic<bool> done{false};
+        std::string failure;
+        std::thread driver([&] {
+            failure = steps();
+            done = true;
+        });
+        for (int round = 0; round < kMaxIdleRounds && !done; ++round) {
+            idle();
+        }
+        driver.join();
+        ASSERT_TRUE(failure.empty()) << failure;
+        idle(10);  // let the last changes draw
+    }
+
+    // A click: the editor's switches act on the press; the release follows.
+    void click(int x, int y) {
+        pointer->moveTo(x, y);
+        pointer->press();
+        pointer->release();
+        idle(10);
+    }
+
+    // Left press at from, a move to to in steps, release. The press must
+    // start an edit of tag, and the button is let go only once settled (a
+    // condition on the reports, checked under their lock) holds.
+    void drag(int fromX, int fromY, int toX, int toY, VstInt32 tag,
+              const std::function<bool()>& settled) {
+        driveWhileIdling([&]() -> std::string {
+            pointer->moveTo(fromX, fromY);
+            pointer->press();
+            std::string failure;
+            if (!reports.waitUntil([&] { return !reports.beginEdits.empty(); })) {
+                failure = "the press started no edit";
+            } else {
+                const int steps = 4;
+                for (int i = 1; i <= steps; ++i) {
+                    pointer->moveTo(fromX + (toX - fromX) * i / steps,
+                                    fromY + (toY - fromY) * i / steps);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                if (!reports.waitUntil(settled)) {
+                    failure = "the drag loop did not report the last place";
+                }
+            }
+            pointer->release();
+            if (!reports.waitUntil([&] { return !reports.endEdits.empty(); })) {
+                failure += " the edit did not end";
+            }
+            return failure;
+        });
+        EXPECT_EQ(reports.beginEdits, (std::vector<VstInt32>{tag}));
+        EXPECT_EQ(reports.endEdits, (std::vector<VstInt32>{tag}));
+    }
+
+    RgbPicture capture() {
+        RgbPicture picture;
+        EXPECT_TRUE(tbtest::captureWindow(display, parent, kWidth, kHeight, picture));
+        return picture;
+    }
+
+    static tbtest::XvfbServer* server;
+    static std::string serverError;
+
+    Display* display = nullptr;
+    Window parent = 0;
+    std::unique_ptr<Pointer> pointer;
+    std::unique_ptr<tbhost::PluginLibrary> library;
+    std::unique_ptr<tbhost::PluginInstance> plugin;
+    Reports reports;
+};
+
+tbtest::XvfbServer* EditorWindowTest::server = nullptr;
+std::string EditorWindowTest::serverError;
+
+// The centre of the octave switch at position k (0 = +2 at the top).
+int switchCentreY(int position) { return 51 + 15 * position; }
+constexpr int kSwitchCentreX = 30;
+
+TEST_F(EditorWindowTest, ClickOnAnOctaveSwitchLightsItAndAutomatesTheOctave) {
+    openEditor();  // program 0: octave 1, the +2 switch lit
+    RgbPicture before = capture();
+    EXPECT_EQ(before.at(kSwitchCentreX, switchCentreY(0)), kWhite) << "+2 dot";
+    EXPECT_NE(before.at(kSwitchCentreX, switchCentreY(3)), kWhite) << "-1 empty";
+
+    click(kSwitchCentreX, switchCentreY(3));  // -1
+    ASSERT_TRUE(reports.waitUntil([&] { return !reports.automations.empty(); }));
+    idle(10);
+    EXPECT_EQ(reports.automations, (std::vector<std::pair<VstInt32, float>>{{0, 0.25f}}));
+    EXPECT_TRUE(reports.beginEdits.empty());
+    EXPECT_EQ(plugin->getParameter(0), 0.25f);
+
+    RgbPicture after = capture();
+    EXPECT_EQ(after.at(kSwitchCentreX, switchCentreY(3)), kWhite) << "-1 dot";
+    EXPECT_EQ(after.at(kSwitchCentreX, switchCentreY(0)), before.at(kSwitchCentreX, switchCentreY(3)))
+        << "+2 now as empty as -1 was";
+}
+
+TEST_F(EditorWindowTest, DraggingTheAmplitudeDecayHandle) {
+    openEditor();
+    // Program 0: attack point (15, 5), decay point (31, 64) in the control at (145, 55).
+    const int fromX = 145 + 31, fromY = 55 + 64;
+    const int toX = 145 + 41, toY = 55 + 45;
+    RgbPicture before = capture();
+    // Decay (41 - 15) / 27 and sustain (64 - 45) / 59, reported in pairs,
+    // the decay first, the last pair the final values.
+    const float decay = 26.0f / 27.0f;
+    const float sustain = 19.0f / 59.0f;
+    drag(fromX, fromY, toX, toY, 2, [&] {
+        const auto& a = reports.automations;
+        return a.size() >= 2 && a[a.size() - 2].second == decay && a.back().second == sustain;
+    });
+
+    EXPECT_EQ(plugin->getParameter(2), decay);
+    EXPECT_EQ(plugin->getParameter(3), sustain);
+    ASSERT_GE(reports.automations.size(), 4u);
+    ASSERT_EQ(reports.automations.size() % 2, 0u);
+    for (size_t i = 0; i < reports.automations.size(); i += 2) {
+        EXPECT_EQ(reports.automations[i].first, 2) << i;
+        EXPECT_EQ(reports.automations[i + 1].first, 3) << i;
+    }
+    EXPECT_EQ(reports.automations[reports.automations.size() - 2].second, decay);
+    EXPECT_EQ(reports.automations.back().second, sustain);
+
+    // The handle shows at its new place (its middle, give or take a pixel of
+    // truncation), the old place only has the artwork and lines.
+    RgbPicture after = capture();
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            EXPECT_EQ(after.at(toX + dx, toY + dy), kWhite) << dx << ", " << dy;
+        }
+    }
+    EXPECT_EQ(before.at(fromX - 3, fromY - 3), kWhite);
+    EXPECT_NE(after.at(fromX - 3, fromY - 3), kWhite);
+}
+
+TEST_F(EditorWindowTest, DraggingTheAmplitudeLengthKnob) {
+    openEditor();
+    const float start = plugin->getParameter(5);  // 0.01
+    RgbPicture before = capture();
+    // Linear mode: 40 pixels to the right add 40 / 200.
+    drag(110, 83, 150, 83, 5, [&] {
+        return !reports.automations.empty() &&
+               std::fabs(reports.automations.back().second - (start + 0.2f)) < 1e-5f;
+    });
+    ASSERT_FALSE(reports.automations.empty());
+    for (const auto& automation : reports.automations) {
+        EXPECT_EQ(automation.first, 5);
+    }
+    EXPECT_NEAR(plugin->getParameter(5), start + 0.2f, 1e-5f);
+    EXPECT_EQ(reports.automations.back().second, plugin->getParameter(5));
+
+    RgbPicture after = capture();
+    int changedPixels = 0;
+    for (int y = 62; y < 104; ++y) {
+        for (int x = 89; x < 131; ++x) {
+            changedPixels += after.at(x, y) != before.at(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changedPixels, 20) << "the knob's picture did not turn";
+    EXPECT_EQ(after.at(200, 15), before.at(200, 15));
+}
+
+TEST_F(EditorWindowTest, AboutScreenOpensAndCloses) {
+    openEditor();
+    RgbPicture editorPicture = capture();
+    RgbPicture aboutPicture;
+    ASSERT_TRUE(tbtest::readPngFile(TONEBIRD_RESOURCE_DIR "/about.png", aboutPicture));
+
+    click(30, 31);  // the maker line
+    EXPECT_EQ(capture(), aboutPicture);
+    // A click on a switch under it only closes it.
+    click(kSwitchCentreX, switchCentreY(3));
+    EXPECT_EQ(capture(), editorPicture);
+    EXPECT_TRUE(reports.automations.empty());
+    EXPECT_EQ(plugin->getParameter(0), 1.0f);
+}
+
+TEST_F(EditorWindowTest, ReopeningShowsTheCurrentValues) {
+    openEditor();
+    plugin->dispatch(effEditClose);
+    plugin->setProgram(6);  // octave 0: the -2 switch
+    openEditor();
+    RgbPicture picture = capture();
+    EXPECT_EQ(picture.at(kSwitchCentreX, switchCentreY(4)), kWhite);
+    EXPECT_NE(picture.at(kSwitchCentreX, switchCentreY(0)), kWhite);
+}
+
+}  // namespace
