@@ -97,13 +97,13 @@ class X11FrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         XInitThreads();  // the drag test moves the pointer from a second connection
-        server = new XvfbServer();
+        server = new tbtest::XvfbServer;
         std::string error;
-        if (!server->start(320, 240, kWaitMs, error)) {
+        if (!server->start(&error, 320, 240)) {
             startError = error;
             return;
         }
-        setenv("DISPLAY", server->display().c_str(), 1);
+        setenv("DISPLAY", server->displayName().c_str(), 1);
     }
     static void TearDownTestSuite() {
         delete server;
@@ -113,7 +113,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(startError.empty()) << startError;
         setPlatformWindowFactory(nullptr);  // the build's binding: X11
-        display = XOpenDisplay(server->display().c_str());
+        display = XOpenDisplay(server->displayName().c_str());
         ASSERT_NE(display, nullptr);
         // The host's window.
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 20, 20, kWidth + 40,
@@ -246,7 +246,7 @@ protected:
         }
     }
 
-    static XvfbServer* server;
+    static tbtest::XvfbServer* server;
     static std::string startError;
 
     Display* display = nullptr;
@@ -260,7 +260,7 @@ protected:
     Scene scene;
 };
 
-XvfbServer* X11FrameTest::server = nullptr;
+tbtest::XvfbServer* X11FrameTest::server = nullptr;
 std::string X11FrameTest::startError;
 
 TEST_F(X11FrameTest, OpensOneChildWindowOfTheEditorsSizeInTheHostsWindow) {
@@ -326,7 +326,7 @@ TEST_F(X11FrameTest, AKnobDragFollowsThePointerUntilTheButtonIsLetGo) {
     std::atomic<bool> helperDone{false};
     const CAnimKnob* knob = scene.bigKnob;
     std::thread mover([&] {
-        Display* other = XOpenDisplay(server->display().c_str());
+        Display* other = XOpenDisplay(server->displayName().c_str());
         const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
         XTestFakeMotionEvent(other, -1, start.x, start.y - 20, CurrentTime);
         XFlush(other);
@@ -371,10 +371,10 @@ TEST_F(X11FrameTest, AHostThatDestroysItsWindowBeforeClosingTheEditorIsSurvived)
 }
 
 TEST(X11WindowOpening, FailsCleanlyForAParentThatDoesNotExist) {
-    XvfbServer server;
+    tbtest::XvfbServer server;
     std::string error;
-    ASSERT_TRUE(server.start(64, 64, kWaitMs, error)) << error;
-    setenv("DISPLAY", server.display().c_str(), 1);
+    ASSERT_TRUE(server.start(&error, 64, 64)) << error;
+    setenv("DISPLAY", server.displayName().c_str(), 1);
     EXPECT_EQ(X11Window::open(0x7fffff, 10, 10), nullptr);
     // The process is still here and the next window opens.
     std::unique_ptr<X11Window> window = X11Window::open(0, 10, 10);
