@@ -36,7 +36,9 @@ bool reapBy(pid_t pid, Clock::time_point deadline, int* status) {
     }
 }
 
-std::string systemError(const char* call) { return std::string(call) + ": " + std::strerror(errno); }
+std::string systemError(const char* call) {
+    return std::string(call) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -51,8 +53,8 @@ bool XvfbServer::start(std::string* error, int width, int height) {
     // system calls are safe there.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(pipeEnds[1]);
-    const char* const argv[] = {"Xvfb",      "-displayfd", fd.c_str(), "-screen",  "0",
-                                screen.c_str(), "-nolisten", "tcp",      "-noreset", nullptr};
+    const char* const argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                                screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
     pid = fork();
     if (pid < 0) {
         *error = systemError("fork");
@@ -87,7 +89,7 @@ bool XvfbServer::start(std::string* error, int width, int height) {
         }
         if (ready <= 0) {
             failure = "Xvfb did not name its display within " +
-                     std::to_string(kStartTimeout.count()) + " ms";
+                      std::to_string(kStartTimeout.count()) + " ms";
             break;
         }
         char c = 0;
@@ -101,8 +103,8 @@ bool XvfbServer::start(std::string* error, int width, int height) {
             pid = -1;
         }
         failure = pid < 0 && WIFEXITED(status) && WEXITSTATUS(status) == kExecFailed
-                     ? "Xvfb is not installed (Debian package xvfb)"
-                     : "Xvfb stopped before naming its display";
+                      ? "Xvfb is not installed (Debian package xvfb)"
+                      : "Xvfb stopped before naming its display";
     }
     close(pipeEnds[0]);
     if (failure.empty() && number.size() < 2) {
