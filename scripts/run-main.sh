@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst),
-# shows what a host sees of it and renders the examples into out/.
+# shows what a host sees of it, renders the examples into out/ and saves a
+# picture of the editor (under its own Xvfb when there is no display).
 # Usage: scripts/run-main.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,3 +22,6 @@ echo
 
 echo
 scripts/render-examples.sh "$build" out
+
+echo
+scripts/editor-screenshot.sh "$build" out/editor.png
