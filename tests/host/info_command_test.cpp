@@ -1,12 +1,13 @@
 // tonebird-host info, run as a user runs it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
+#include <filesystem>
 #include <ostream>
-#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "host_process.h"
 
 namespace {
 
@@ -16,20 +17,16 @@ struct CommandResult {
 };
 
 CommandResult run(const std::string& arguments) {
-    std::string command = std::string(TONEBIRD_HOST_PATH) + " " + arguments + " 2>&1";
-    CommandResult result{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
+    std::vector<std::string> words;
+    std::istringstream stream(arguments);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
     }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), n);
-    }
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const auto logs = std::filesystem::temp_directory_path() /
+                      ("tonebird-info-test-" + std::to_string(::getpid()));
+    hostprocess::Result r = hostprocess::run(words, logs);
+    std::filesystem::remove_all(logs);
+    return CommandResult{r.status, r.out + r.err};
 }
 
 TEST(InfoCommand, ShowsWhatAHostSees) {
@@ -40,7 +37,7 @@ TEST(InfoCommand, ShowsWhatAHostSees) {
                              "Category: 1 (Effect)\n", "Inputs: 0\n", "Outputs: 2\n",
                              "0: \"Tonebird Left Output 1\" active stereo\n",
                              "receiveVstTimeInfo     1\n", "bypass                 -1\n",
-                             "Programs: 8 (current 0)\n", "    6  Kick Drum\n",
+                             "Programs: 8 (current 0)\n", "    6  Kick Drum\n", "Editor: 285 x 247\n",
                              "   11  PEnv Dep         1.000      float\n"}) {
         EXPECT_NE(r.output.find(line), std::string::npos) << "missing: " << line << r.output;
     }
