@@ -4,7 +4,21 @@
 # line "ID TYPE "file"" names a file beside the script. Windows compiles the
 # script itself; everywhere else tonebird_add_resource_library reads the same
 # lines and builds a static library holding the files' bytes in a table, which
-# the toolkit's findResource searches by type and id.
+# its findResource searches by type and id.
+#
+# The toolkit calls findResource, so it links the resource library itself and
+# the library always follows it on a link line. Which one is the choice of the
+# program being linked: the one tonebird_use_resource_library gave it (a test
+# with its own images), else the instrument's tonebird_resources.
+set(TONEBIRD_PROGRAM_RESOURCE_LIBRARY
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:TONEBIRD_RESOURCE_LIBRARY>>,$<TARGET_PROPERTY:TONEBIRD_RESOURCE_LIBRARY>,tonebird_resources>")
+
+# tonebird_use_resource_library(TARGET LIBRARY): TARGET, and the toolkit in
+# it, find their resources in LIBRARY, a library of tonebird_add_resource_library.
+function(tonebird_use_resource_library target library)
+  set_property(TARGET ${target} PROPERTY TONEBIRD_RESOURCE_LIBRARY ${library})
+  target_link_libraries(${target} PRIVATE ${library})
+endfunction()
 
 set(TONEBIRD_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_resources.cmake)
 set(TONEBIRD_EMBEDDED_LOOKUP ${CMAKE_CURRENT_LIST_DIR}/../editor/toolkit/embedded/embedded_resources.cpp)

@@ -23,7 +23,7 @@
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "rgb_picture.h"
-#include "xvfb_server.h"
+#include "xvfb_fixture.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
@@ -115,26 +115,14 @@ private:
     Display* connection;
 };
 
-class EditorWindowTest : public ::testing::Test {
+class EditorWindowTest : public tbtest::XvfbFixture<> {
 protected:
-    static void SetUpTestSuite() {
-        server = new tbtest::XvfbServer;
-        if (!server->start(&serverError)) {
-            return;
-        }
-        setenv("DISPLAY", server->displayName().c_str(), 1);
-    }
-
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(serverError.empty()) << serverError;
-        display = XOpenDisplay(server->displayName().c_str());
+        ASSERT_NO_FATAL_FAILURE(XvfbFixture::SetUp());
+        setenv("DISPLAY", displayName().c_str(), 1);
+        display = XOpenDisplay(displayName().c_str());
         ASSERT_NE(display, nullptr);
-        pointer = std::make_unique<Pointer>(server->displayName());
+        pointer = std::make_unique<Pointer>(displayName());
         ASSERT_TRUE(pointer->usable()) << "no XTest on the server";
 
         std::string error;
@@ -291,9 +279,6 @@ protected:
         return picture;
     }
 
-    static tbtest::XvfbServer* server;
-    static std::string serverError;
-
     Display* display = nullptr;
     Window parent = 0;
     std::unique_ptr<Pointer> pointer;
@@ -301,9 +286,6 @@ protected:
     std::unique_ptr<tbhost::PluginInstance> plugin;
     Reports reports;
 };
-
-tbtest::XvfbServer* EditorWindowTest::server = nullptr;
-std::string EditorWindowTest::serverError;
 
 // The centre of the octave switch at position k (0 = +2 at the top).
 int switchCentreY(int position) { return 51 + 15 * position; }

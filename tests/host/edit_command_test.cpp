@@ -16,7 +16,7 @@
 
 #include "child_process.h"
 #include "rgb_picture.h"
-#include "xvfb_server.h"
+#include "xvfb_fixture.h"
 
 // After GoogleTest: Xlib's macros would break its headers.
 #include <X11/Xatom.h>
@@ -93,22 +93,9 @@ TEST(EditCommandErrors, Usage) {
     }
 }
 
-class EditCommandOnDisplay : public ::testing::Test {
+class EditCommandOnDisplay : public tbtest::XvfbFixture<> {
 protected:
-    static void SetUpTestSuite() {
-        server = new tbtest::XvfbServer;
-        if (!server->start(&serverError)) {
-            return;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override { ASSERT_TRUE(serverError.empty()) << serverError; }
-
-    std::string displayVariable() const { return "DISPLAY=" + server->displayName(); }
+    std::string displayVariable() const { return "DISPLAY=" + displayName(); }
 
     void screenshot(const std::vector<std::string>& options, const std::string& plugin,
                     RgbPicture& picture, const std::vector<std::string>& moreVariables = {}) {
@@ -125,13 +112,7 @@ protected:
         ASSERT_TRUE(tbtest::readPngFile(file, picture));
         std::remove(file.c_str());
     }
-
-    static tbtest::XvfbServer* server;
-    static std::string serverError;
 };
-
-tbtest::XvfbServer* EditCommandOnDisplay::server = nullptr;
-std::string EditCommandOnDisplay::serverError;
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 int switchCentreY(int position) { return 51 + 15 * position; }
@@ -206,8 +187,8 @@ TEST(EditorScreenshotScript, StartsItsOwnServerWithoutADisplay) {
 class EditSession : public EditCommandOnDisplay {
 protected:
     void SetUp() override {
-        EditCommandOnDisplay::SetUp();
-        display = XOpenDisplay(server->displayName().c_str());
+        ASSERT_NO_FATAL_FAILURE(EditCommandOnDisplay::SetUp());
+        display = XOpenDisplay(displayName().c_str());
         ASSERT_NE(display, nullptr);
         ASSERT_TRUE(host.start({TONEBIRD_HOST_PATH, "edit", TONEBIRD_PLUGIN_PATH},
                                {displayVariable()}));

@@ -1,12 +1,13 @@
 // tonebird-host info, run as a user runs it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
+#include <filesystem>
 #include <ostream>
-#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "host_process.h"
 
 namespace {
 
@@ -16,32 +17,28 @@ struct CommandResult {
 };
 
 CommandResult run(const std::string& arguments) {
-    std::string command = std::string(TONEBIRD_HOST_PATH) + " " + arguments + " 2>&1";
-    CommandResult result{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
+    std::vector<std::string> words;
+    std::istringstream stream(arguments);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
     }
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), n);
-    }
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const auto logs = std::filesystem::temp_directory_path() /
+                      ("tonebird-info-test-" + std::to_string(::getpid()));
+    hostprocess::Result r = hostprocess::run(words, logs);
+    std::filesystem::remove_all(logs);
+    return CommandResult{r.status, r.out + r.err};
 }
 
 TEST(InfoCommand, ShowsWhatAHostSees) {
     CommandResult r = run(std::string("info ") + TONEBIRD_PLUGIN_PATH);
     ASSERT_EQ(r.status, 0) << r.output;
-    for (const char* line : {"Effect name: Tonebird\n", "Vendor: Korvane\n",
-                             "Product: Korvane Tonebird\n", "Unique id: 'TBrd' (0x54427264)\n",
-                             "Category: 1 (Effect)\n", "Inputs: 0\n", "Outputs: 2\n",
-                             "0: \"Tonebird Left Output 1\" active stereo\n",
-                             "receiveVstTimeInfo     1\n", "bypass                 -1\n",
-                             "Programs: 8 (current 0)\n", "    6  Kick Drum\n",
-                             "   11  PEnv Dep         1.000      float\n"}) {
+    for (const char* line :
+         {"Effect name: Tonebird\n", "Vendor: Korvane\n", "Product: Korvane Tonebird\n",
+          "Unique id: 'TBrd' (0x54427264)\n", "Category: 1 (Effect)\n", "Inputs: 0\n",
+          "Outputs: 2\n", "0: \"Tonebird Left Output 1\" active stereo\n",
+          "receiveVstTimeInfo     1\n", "bypass                 -1\n", "Programs: 8 (current 0)\n",
+          "    6  Kick Drum\n", "Editor: 285 x 247\n",
+          "   11  PEnv Dep         1.000      float\n"}) {
         EXPECT_NE(r.output.find(line), std::string::npos) << "missing: " << line << r.output;
     }
 }
@@ -64,11 +61,11 @@ TEST_P(InfoCommandErrors, ClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InfoCommandErrors,
-    ::testing::Values(
-        ErrorCase{"info /nonexistent/plugin.so", 1, "cannot load plug-in library '/nonexistent/plugin.so'"},
-        ErrorCase{"info " TONEBIRD_HOST_PATH, 1, "cannot load plug-in library"},
-        ErrorCase{"info " NOT_A_PLUGIN_PATH, 1, "is not a VST 2 plug-in"},
-        ErrorCase{"info", 2, "usage: tonebird-host info PLUGIN"},
-        ErrorCase{"frobnicate", 2, "unknown command 'frobnicate'"}));
+    ::testing::Values(ErrorCase{"info /nonexistent/plugin.so", 1,
+                                "cannot load plug-in library '/nonexistent/plugin.so'"},
+                      ErrorCase{"info " TONEBIRD_HOST_PATH, 1, "cannot load plug-in library"},
+                      ErrorCase{"info " NOT_A_PLUGIN_PATH, 1, "is not a VST 2 plug-in"},
+                      ErrorCase{"info", 2, "usage: tonebird-host info PLUGIN"},
+                      ErrorCase{"frobnicate", 2, "unknown command 'frobnicate'"}));
 
 }  // namespace

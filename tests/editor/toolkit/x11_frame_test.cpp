@@ -14,6 +14,7 @@
 #include "mouse_state.h"
 #include "on_off_button.h"
 #include "toolkit_test_support.h"
+#include "xvfb_fixture.h"
 #include "xvfb_server.h"
 
 // Xlib's macros (None, Bool, Status) clash with names in the headers above.
@@ -93,27 +94,18 @@ Scene buildScene(CFrame* frame, CControlListener* listener) {
     return scene;
 }
 
-class X11FrameTest : public ::testing::Test {
+class X11FrameTest : public tbtest::XvfbFixture<320, 240> {
 protected:
     static void SetUpTestSuite() {
         XInitThreads();  // the drag test moves the pointer from a second connection
-        server = new XvfbServer();
-        std::string error;
-        if (!server->start(320, 240, kWaitMs, error)) {
-            startError = error;
-            return;
-        }
-        setenv("DISPLAY", server->display().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
+        XvfbFixture::SetUpTestSuite();
     }
 
     void SetUp() override {
-        ASSERT_TRUE(startError.empty()) << startError;
+        ASSERT_NO_FATAL_FAILURE(XvfbFixture::SetUp());
+        setenv("DISPLAY", displayName().c_str(), 1);
         setPlatformWindowFactory(nullptr);  // the build's binding: X11
-        display = XOpenDisplay(server->display().c_str());
+        display = XOpenDisplay(displayName().c_str());
         ASSERT_NE(display, nullptr);
         // The host's window.
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 20, 20, kWidth + 40,
@@ -246,9 +238,6 @@ protected:
         }
     }
 
-    static XvfbServer* server;
-    static std::string startError;
-
     Display* display = nullptr;
     Window parent = 0;
     Window child = 0;
@@ -259,9 +248,6 @@ protected:
     CFrame* frame = nullptr;
     Scene scene;
 };
-
-XvfbServer* X11FrameTest::server = nullptr;
-std::string X11FrameTest::startError;
 
 TEST_F(X11FrameTest, OpensOneChildWindowOfTheEditorsSizeInTheHostsWindow) {
     XWindowAttributes attributes;
@@ -326,7 +312,7 @@ TEST_F(X11FrameTest, AKnobDragFollowsThePointerUntilTheButtonIsLetGo) {
     std::atomic<bool> helperDone{false};
     const CAnimKnob* knob = scene.bigKnob;
     std::thread mover([&] {
-        Display* other = XOpenDisplay(server->display().c_str());
+        Display* other = XOpenDisplay(displayName().c_str());
         const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
         XTestFakeMotionEvent(other, -1, start.x, start.y - 20, CurrentTime);
         XFlush(other);
@@ -371,10 +357,10 @@ TEST_F(X11FrameTest, AHostThatDestroysItsWindowBeforeClosingTheEditorIsSurvived)
 }
 
 TEST(X11WindowOpening, FailsCleanlyForAParentThatDoesNotExist) {
-    XvfbServer server;
+    tbtest::XvfbServer server;
     std::string error;
-    ASSERT_TRUE(server.start(64, 64, kWaitMs, error)) << error;
-    setenv("DISPLAY", server.display().c_str(), 1);
+    ASSERT_TRUE(server.start(&error, 64, 64)) << error;
+    setenv("DISPLAY", server.displayName().c_str(), 1);
     EXPECT_EQ(X11Window::open(0x7fffff, 10, 10), nullptr);
     // The process is still here and the next window opens.
     std::unique_ptr<X11Window> window = X11Window::open(0, 10, 10);
