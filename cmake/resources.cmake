@@ -57,8 +57,8 @@ function(tonebird_add_resource_library name rc_file)
 endfunction()
 
 # tonebird_add_windows_resource_library(NAME RC_FILE): the resources of RC_FILE
-# compiled by windres, with the toolkit's findResource over the module's PE
-# resources. The compiled script is an object file that every DLL or program
+# compiled by windres, for the Win32 binding's findResource to find in the
+# module. The compiled script is an object file that every DLL or program
 # linking NAME, directly or through other libraries, links as an object: kept
 # in a static library it would never be pulled in, since no code refers to it.
 function(tonebird_add_windows_resource_library name rc_file)
@@ -76,11 +76,7 @@ function(tonebird_add_windows_resource_library name rc_file)
   target_include_directories(${name}_script PRIVATE ${rc_dir})
   set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${inputs}")
 
-  add_library(${name} STATIC
-              ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit/win32/win32_resources.cpp)
-  target_include_directories(${name} PRIVATE
-    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit
-    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../framework)
+  add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE $<TARGET_OBJECTS:${name}_script>)
   add_dependencies(${name} ${name}_script)
 endfunction()

@@ -1,4 +1,4 @@
-// findResource over the library's PE resources (compiled by windres from the
+// findResource over the module's PE resources (compiled by windres from the
 // resource script into the module that DllMain named).
 #include <windows.h>
 
