@@ -3,27 +3,9 @@
 #include <string>
 
 #include "output_file.h"
+#include "system_message_win32.h"
 
 namespace tbhost {
-
-namespace {
-
-// The system's text for an error code, on one line.
-std::string systemMessage(DWORD code) {
-    char* text = nullptr;
-    DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 && text != nullptr ? std::string(text, length) : "";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
-
-}  // namespace
 
 bool isFolder(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
