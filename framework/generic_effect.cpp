@@ -450,22 +450,22 @@ const float* inputChannel(float** inputs, int channel, int numInputs) {
 
 }  // namespace
 
-void GenericEffect::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+template <typename Store>
+void GenericEffect::processInputs(float** inputs, float** outputs, VstInt32 sampleFrames) {
     const float* inLeft = inputChannel(inputs, 0, cEffect.numInputs);
     const float* inRight = inputChannel(inputs, 1, cEffect.numInputs);
-    runAudioLoop<AccumulateStore>(outputs, sampleFrames, [&](VstInt32 i) {
+    runAudioLoop<Store>(outputs, sampleFrames, [&](VstInt32 i) {
         return processSample(inLeft != nullptr ? inLeft[i] : 0.0f,
                              inRight != nullptr ? inRight[i] : 0.0f);
     });
 }
 
+void GenericEffect::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    processInputs<AccumulateStore>(inputs, outputs, sampleFrames);
+}
+
 void GenericEffect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    const float* inLeft = inputChannel(inputs, 0, cEffect.numInputs);
-    const float* inRight = inputChannel(inputs, 1, cEffect.numInputs);
-    runAudioLoop<ReplaceStore>(outputs, sampleFrames, [&](VstInt32 i) {
-        return processSample(inLeft != nullptr ? inLeft[i] : 0.0f,
-                             inRight != nullptr ? inRight[i] : 0.0f);
-    });
+    processInputs<ReplaceStore>(inputs, outputs, sampleFrames);
 }
 
 void GenericEffect::resume() {

@@ -154,6 +154,10 @@ protected:
     bool zeroBarSeen = false;
 
 private:
+    // The framework's own loop: processSample on each input frame.
+    template <typename Store>
+    void processInputs(float** inputs, float** outputs, VstInt32 sampleFrames);
+
     bool isParameterIndex(VstInt32 index) const { return index >= 0 && index < numParams; }
     bool isProgramIndex(VstInt32 index) const { return index >= 0 && index < numPrograms; }
     void sendMidiToHost(int status, int data1, int data2, int deltaFrames);
