@@ -49,24 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameChoice{5, std::numeric_limits<float>::quiet_NaN(), 0},
                       FrameChoice{1, 0.7f, 0}, FrameChoice{0, 0.7f, 0}));
 
-class KnobTest : public OffscreenTest {
+class KnobTest : public OpenEditorTest {
 protected:
     void SetUp() override {
         OffscreenTest::SetUp();
-        host = std::make_unique<RecordingHost>(&log);
-        editor = new TestEditor(host.get(), 60, 60);
-        editor->open(nullptr);
-        frame = editor->getFrame();
-        window = OffscreenWindow::of(frame);
+        openEditor(60, 60);
         knob = new CAnimKnob(kKnobRect, &listener, kKnobTag, 5, 3, nullptr, kKnobRect.topLeft());
         frame->addView(knob);
         editor->setKnobMode(kLinearMode);
     }
-    void TearDown() override {
-        host.reset();  // deletes the editor, its frame and the knob
-        OffscreenTest::TearDown();
-    }
-
     // Presses the left button (with modifiers) at kPress, then the pointer goes
     // through the states, then the button is let go.
     void drag(long modifiers, std::vector<OffscreenWindow::PointerState> states) {
@@ -85,12 +76,6 @@ protected:
         return n;
     }
 
-    EventLog log;
-    RecordingListener listener{&log};
-    std::unique_ptr<RecordingHost> host;
-    TestEditor* editor = nullptr;
-    CFrame* frame = nullptr;
-    OffscreenWindow* window = nullptr;
     CAnimKnob* knob = nullptr;
 };
 

@@ -14,15 +14,11 @@ namespace {
 constexpr long kSwitchTag = 0;
 const CRect kSwitchRect(3, 2, 7, 6);  // 4 x 4: half of the 4 x 8 switch image
 
-class OnOffButtonTest : public OffscreenTest {
+class OnOffButtonTest : public OpenEditorTest {
 protected:
     void SetUp() override {
         OffscreenTest::SetUp();
-        host = std::make_unique<RecordingHost>(&log);
-        editor = new TestEditor(host.get(), 10, 8);
-        editor->open(nullptr);
-        frame = editor->getFrame();
-        window = OffscreenWindow::of(frame);
+        openEditor(10, 8);
         // A plain white background under the switch.
         background = new CBitmap(10, 8);
         for (int y = 0; y < 8; ++y) {
@@ -37,9 +33,8 @@ protected:
         frame->addView(button);
     }
     void TearDown() override {
-        host.reset();
+        OpenEditorTest::TearDown();
         background->forget();
-        OffscreenTest::TearDown();
     }
 
     void click(long buttons, CPoint where = CPoint(4, 3)) {
@@ -48,12 +43,6 @@ protected:
     }
     CColor shown() const { return colorOf(window->screenPixel(4, 3)); }
 
-    EventLog log;
-    RecordingListener listener{&log};
-    std::unique_ptr<RecordingHost> host;
-    TestEditor* editor = nullptr;
-    CFrame* frame = nullptr;
-    OffscreenWindow* window = nullptr;
     CBitmap* background = nullptr;
     COnOffButton* button = nullptr;
 };

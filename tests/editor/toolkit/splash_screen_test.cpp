@@ -17,15 +17,11 @@ constexpr long kSplashTag = 131;
 const CRect kClickArea(1, 1, 4, 3);
 const CRect kDisplay(2, 2, 8, 6);  // the 6 x 4 splash image
 
-class SplashScreenTest : public OffscreenTest {
+class SplashScreenTest : public OpenEditorTest {
 protected:
     void SetUp() override {
         OffscreenTest::SetUp();
-        host = std::make_unique<RecordingHost>(&log);
-        editor = new TestEditor(host.get(), 16, 12);
-        editor->open(nullptr);
-        frame = editor->getFrame();
-        window = OffscreenWindow::of(frame);
+        openEditor(16, 12);
         CBitmap* ground = new CBitmap(kBackgroundImage);  // red 15 x, green 20 y, blue 100
         frame->setBackground(ground);
         ground->forget();
@@ -42,22 +38,11 @@ protected:
         editor->idle();
         window->takeShownAreas();
     }
-    void TearDown() override {
-        host.reset();
-        OffscreenTest::TearDown();
-    }
-
     void click(CPoint where, long buttons = kLButton) {
         window->pushPress(where, buttons);
         editor->idle();
     }
 
-    EventLog log;
-    RecordingListener listener{&log};
-    std::unique_ptr<RecordingHost> host;
-    TestEditor* editor = nullptr;
-    CFrame* frame = nullptr;
-    OffscreenWindow* window = nullptr;
     COnOffButton* underneath = nullptr;
     CAnimKnob* knob = nullptr;
     CSplashScreen* splash = nullptr;

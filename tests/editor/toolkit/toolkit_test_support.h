@@ -154,6 +154,29 @@ protected:
     void TearDown() override { setPlatformWindowFactory(nullptr); }
 };
 
+// An editor open on the offscreen binding, with a recording host and listener.
+class OpenEditorTest : public OffscreenTest {
+protected:
+    void openEditor(int width, int height) {
+        host = std::make_unique<RecordingHost>(&log);
+        editor = new TestEditor(host.get(), width, height);
+        editor->open(nullptr);
+        frame = editor->getFrame();
+        window = OffscreenWindow::of(frame);
+    }
+    void TearDown() override {
+        host.reset();  // deletes the editor, its frame and every view
+        OffscreenTest::TearDown();
+    }
+
+    EventLog log;
+    RecordingListener listener{&log};
+    std::unique_ptr<RecordingHost> host;
+    TestEditor* editor = nullptr;
+    CFrame* frame = nullptr;
+    OffscreenWindow* window = nullptr;
+};
+
 inline CColor colorOf(Pixel p) { return {pixelRed(p), pixelGreen(p), pixelBlue(p), pixelAlpha(p)}; }
 
 inline std::ostream& operator<<(std::ostream& out, const CColor& c) {
