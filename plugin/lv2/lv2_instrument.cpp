@@ -1,11 +1,11 @@
 #include "lv2_instrument.h"
 
-#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace tblv2 {
@@ -152,12 +152,14 @@ void Lv2Instrument::run(std::uint32_t frames) {
     beginMidiOutput();
 
     // The events in order; one stamped past the cycle's end (or before its
-    // start) counts as at its last (first) frame.
-    const LV2_Atom_Event* next = nullptr;
+    // start) counts as at its last (first) frame. Event headers are copied
+    // out: some hosts' sequences are only 4-byte aligned.
+    const std::uint8_t* cursor = nullptr;
     const std::uint8_t* sequenceEnd = nullptr;
     if (midiIn != nullptr) {
-        next = lv2_atom_sequence_begin(&midiIn->body);
-        sequenceEnd = reinterpret_cast<const std::uint8_t*>(&midiIn->body) + midiIn->atom.size;
+        const auto* body = reinterpret_cast<const std::uint8_t*>(&midiIn->body);
+        cursor = body + sizeof(LV2_Atom_Sequence_Body);
+        sequenceEnd = body + midiIn->atom.size;
     }
     const std::int64_t lastFrame = frames > 0 ? static_cast<std::int64_t>(frames) - 1 : 0;
 
@@ -166,18 +168,22 @@ void Lv2Instrument::run(std::uint32_t frames) {
         const std::uint32_t length = std::min(frames - done, maxBlock);
         const bool lastBlock = done + length >= frames;
         events.clear();
-        while (next != nullptr && reinterpret_cast<const std::uint8_t*>(next + 1) <= sequenceEnd &&
-               reinterpret_cast<const std::uint8_t*>(next + 1) + next->body.size <= sequenceEnd) {
-            const std::int64_t at = std::clamp<std::int64_t>(next->time.frames, 0, lastFrame);
+        while (cursor != nullptr && sequenceEnd - cursor >= static_cast<std::ptrdiff_t>(sizeof(LV2_Atom_Event))) {
+            LV2_Atom_Event event;
+            std::memcpy(&event, cursor, sizeof(event));
+            const std::uint8_t* data = cursor + sizeof(event);
+            if (static_cast<std::size_t>(sequenceEnd - data) < event.body.size) {
+                break;  // an event running past the sequence: the rest is not read
+            }
+            const std::int64_t at = std::clamp<std::int64_t>(event.time.frames, 0, lastFrame);
             if (!lastBlock && at >= static_cast<std::int64_t>(done + length)) {
                 break;
             }
-            if (next->body.type == urids.midiEvent) {
+            if (event.body.type == urids.midiEvent) {
                 const std::int64_t delta = std::max<std::int64_t>(at - done, 0);
-                events.add(static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&next->body)),
-                           next->body.size, static_cast<VstInt32>(delta));
+                events.add(data, event.body.size, static_cast<VstInt32>(delta));
             }
-            next = lv2_atom_sequence_next(next);
+            cursor = data + lv2_atom_pad_size(event.body.size);
         }
         blockOffset = done;
         if (!events.empty()) {
