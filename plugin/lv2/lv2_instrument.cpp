@@ -168,7 +168,8 @@ void Lv2Instrument::run(std::uint32_t frames) {
         const std::uint32_t length = std::min(frames - done, maxBlock);
         const bool lastBlock = done + length >= frames;
         events.clear();
-        while (cursor != nullptr && sequenceEnd - cursor >= static_cast<std::ptrdiff_t>(sizeof(LV2_Atom_Event))) {
+        while (cursor != nullptr &&
+               sequenceEnd - cursor >= static_cast<std::ptrdiff_t>(sizeof(LV2_Atom_Event))) {
             LV2_Atom_Event event;
             std::memcpy(&event, cursor, sizeof(event));
             const std::uint8_t* data = cursor + sizeof(event);

@@ -10,7 +10,9 @@
 #include <lv2/urid/urid.h>
 #include <suil/suil.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,12 +137,12 @@ protected:
         lilv_node_free(x11);
         ASSERT_NE(found, nullptr) << "no X11 UI that suil can show";
         EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(found)), tblv2::kUiUri);
-        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(found)), nullptr);
-        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(found)), nullptr);
+        char* bundle =
+            lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(found)), nullptr);
+        char* binary =
+            lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(found)), nullptr);
 
         tblv2test::UridMap& urids = world.urids();
-        LV2UI_Resize resize{&reports, UiReports::resize};
-        LV2UI_Touch touch{&reports, UiReports::touch};
         const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
         const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         const LV2_Feature touchFeature{LV2_UI__touch, &touch};
@@ -228,6 +230,9 @@ protected:
     SuilInstance* ui = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     UiReports reports;
+    // Features the UI may keep for its whole life.
+    LV2UI_Resize resize{&reports, UiReports::resize};
+    LV2UI_Touch touch{&reports, UiReports::touch};
 };
 
 // The window sits in the host's window and has the VST 2 editor's size,
@@ -289,6 +294,53 @@ TEST_F(Lv2UiTest, PortEventsMoveTheEditor) {
     EXPECT_EQ(picture.at(kSwitchCentreX, switchCentreY(4)), kWhite) << "-2 lit";
     EXPECT_NE(picture.at(kSwitchCentreX, switchCentreY(0)), kWhite) << "+2 out";
     EXPECT_TRUE(reports.writes.empty()) << "a host's value went back to the host";
+}
+
+// A knob drag: the editor's edit reaches the host as a touch of the port
+// around the writes, each write to the knob's port; the last is the value a
+// 40-pixel drag gives (linear mode: 40 / 200 more).
+TEST_F(Lv2UiTest, KnobDragTouchesAndWritesItsPort) {
+    ASSERT_NO_FATAL_FAILURE(openUi());
+    std::vector<float> defaults(lilv_plugin_get_num_ports(world.plugin()));
+    lilv_plugin_get_port_ranges_float(world.plugin(), nullptr, nullptr, defaults.data());
+    constexpr std::uint32_t kAmpLengthPort = 5;
+    const float start = defaults[kAmpLengthPort];
+
+    // The drag loop runs inside idle while the button is held, so the pointer
+    // moves from a thread of its own, on a connection of its own.
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+        Display* pointer = XOpenDisplay(displayName().c_str());
+        if (pointer != nullptr) {
+            XTestFakeMotionEvent(pointer, -1, 110, 83, CurrentTime);
+            XTestFakeButtonEvent(pointer, Button1, True, CurrentTime);
+            XSync(pointer, False);
+            for (int x = 120; x <= 150; x += 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                XTestFakeMotionEvent(pointer, -1, x, 83, CurrentTime);
+                XSync(pointer, False);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            XTestFakeButtonEvent(pointer, Button1, False, CurrentTime);
+            XSync(pointer, False);
+            XCloseDisplay(pointer);
+        }
+        done = true;
+    });
+    for (int round = 0; round < kMaxIdleRounds && !done; ++round) {
+        idle();
+    }
+    driver.join();
+    idle(10);
+
+    EXPECT_EQ(reports.touches,
+              (std::vector<std::pair<std::uint32_t, bool>>{{kAmpLengthPort, true},
+                                                           {kAmpLengthPort, false}}));
+    ASSERT_FALSE(reports.writes.empty());
+    for (const auto& write : reports.writes) {
+        EXPECT_EQ(write.first, kAmpLengthPort);
+    }
+    EXPECT_NEAR(reports.writes.back().second, start + 0.2f, 1e-5f);
 }
 
 // The host destroys its window before the UI: idle says the UI is closed,

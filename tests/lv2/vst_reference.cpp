@@ -26,10 +26,11 @@ VstReference::VstReference(float sampleRate, VstInt32 blockSize) {
 void VstReference::run(std::uint32_t frames, const std::vector<MidiAt>& events) {
     std::vector<VstMidiEvent> list;
     for (const MidiAt& event : events) {
-        VstMidiEvent midi = tbhost::PluginInstance::midiEvent(
-            event.bytes.size() > 0 ? event.bytes[0] : 0, event.bytes.size() > 1 ? event.bytes[1] : 0,
-            event.bytes.size() > 2 ? event.bytes[2] : 0, static_cast<VstInt32>(event.frame));
-        list.push_back(midi);
+        const auto byte = [&event](std::size_t i) -> unsigned char {
+            return i < event.bytes.size() ? event.bytes[i] : 0;
+        };
+        list.push_back(tbhost::PluginInstance::midiEvent(byte(0), byte(1), byte(2),
+                                                         static_cast<VstInt32>(event.frame)));
     }
     plugin->log().midiOut.clear();
     if (!list.empty()) {
