@@ -15,14 +15,14 @@ constexpr VstIntPtr kHostVersion = 2400;
 
 VstIntPtr TONEBIRD_VST_CALL hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                          VstIntPtr value, void* ptr, float opt) {
+    if (opcode == audioMasterVersion) {
+        return kHostVersion;  // the same for every owner, asked before there is an effect
+    }
     EffectHost* host = constructingHost;
     if (effect != nullptr && effect->user != nullptr) {
         host = static_cast<EffectHost*>(effect->user);
     }
-    if (host == nullptr) {
-        return opcode == audioMasterVersion ? kHostVersion : 0;
-    }
-    return host->answer(opcode, index, value, ptr, opt);
+    return host != nullptr ? host->answer(opcode, index, value, ptr, opt) : 0;
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace tblv2 {
 class EffectHost {
 public:
     virtual ~EffectHost() = default;
-    // The plug-in's callback, answered as a host would (version, MIDI, rates).
+    // The plug-in's callback, answered as a host would (MIDI, rates, edits);
+    // the version question is answered for every owner alike.
     virtual VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                              float opt) = 0;
 };

@@ -10,8 +10,6 @@ namespace tblv2 {
 
 namespace {
 
-constexpr VstIntPtr kHostVersion = 2400;
-
 const void* findFeature(const LV2_Feature* const* features, const char* uri) {
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
         if (std::strcmp(features[i]->URI, uri) == 0) {
@@ -116,8 +114,6 @@ int Lv2EditorUi::idle() {
 VstIntPtr Lv2EditorUi::answer(VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
     const bool isParameter = index >= 0 && index < static_cast<VstInt32>(kParameterCount);
     switch (opcode) {
-        case audioMasterVersion:
-            return kHostVersion;
         case audioMasterAutomate:
             if (isParameter) {
                 write(controller, static_cast<std::uint32_t>(index), sizeof(float), 0, &opt);

@@ -12,7 +12,6 @@ namespace tblv2 {
 
 namespace {
 
-constexpr VstIntPtr kHostVersion = 2400;
 // A longer announced block is used in pieces of this length: the output
 // storage for unconnected ports stays small.
 constexpr std::uint32_t kLongestBlock = 65536;
@@ -36,12 +35,6 @@ const void* findFeature(const LV2_Feature* const* features, const char* uri) {
     return nullptr;
 }
 
-// The length of a MIDI message by its status byte, as the wire carries it.
-std::uint32_t midiLength(unsigned char status) {
-    const unsigned kind = status & 0xF0u;
-    return kind == 0xC0u || kind == 0xD0u ? 2 : 3;
-}
-
 }  // namespace
 
 std::unique_ptr<Lv2Instrument> Lv2Instrument::create(double sampleRate,
@@ -59,7 +52,7 @@ std::unique_ptr<Lv2Instrument> Lv2Instrument::create(double sampleRate,
 }
 
 Lv2Instrument::Lv2Instrument(LV2_URID_Map* urimap, double sampleRate)
-    : map(urimap), rate(sampleRate) {
+    : map(urimap), rate(sampleRate), echoes(urimap) {
     urids.midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
     urids.atomInt = map->map(map->handle, LV2_ATOM__Int);
     urids.atomLong = map->map(map->handle, LV2_ATOM__Long);
@@ -69,7 +62,6 @@ Lv2Instrument::Lv2Instrument(LV2_URID_Map* urimap, double sampleRate)
     urids.nominalBlockLength = map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength);
     urids.stateProgram = map->map(map->handle, kStateProgramUri);
     urids.stateParameters = map->map(map->handle, kStateParametersUri);
-    lv2_atom_forge_init(&forge, map);
 }
 
 bool Lv2Instrument::start(const LV2_Feature* const* features) {
@@ -148,8 +140,7 @@ void Lv2Instrument::applyControlChanges() {
 
 void Lv2Instrument::run(std::uint32_t frames) {
     applyControlChanges();
-    cycleFrames = frames;
-    beginMidiOutput();
+    echoes.begin(midiOut, frames);
 
     // The events in order; one stamped past the cycle's end (or before its
     // start) counts as at its last (first) frame. Event headers are copied
@@ -194,10 +185,7 @@ void Lv2Instrument::run(std::uint32_t frames) {
         done += length;
     } while (done < frames);
 
-    if (midiOutOpen) {
-        lv2_atom_forge_pop(&forge, &outFrame);
-        midiOutOpen = false;
-    }
+    echoes.end();
 }
 
 void Lv2Instrument::renderBlock(std::uint32_t offset, std::uint32_t frames) {
@@ -209,50 +197,8 @@ void Lv2Instrument::renderBlock(std::uint32_t offset, std::uint32_t frames) {
     aeffect->processReplacing(aeffect, nullptr, outputs, static_cast<VstInt32>(frames));
 }
 
-void Lv2Instrument::beginMidiOutput() {
-    midiOutOpen = false;
-    lastOutFrame = 0;
-    if (midiOut == nullptr) {
-        return;
-    }
-    // The host gives the buffer's capacity as the sequence's size.
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(midiOut),
-                              midiOut->atom.size);
-    midiOutOpen = lv2_atom_forge_sequence_head(&forge, &outFrame, 0) != 0;
-}
-
-void Lv2Instrument::writeMidiOutput(const VstEvents* sent) {
-    if (!midiOutOpen || sent == nullptr) {
-        return;
-    }
-    const std::int64_t lastFrame = cycleFrames > 0 ? static_cast<std::int64_t>(cycleFrames) - 1 : 0;
-    for (VstInt32 i = 0; i < sent->numEvents; ++i) {
-        const VstEvent* event = sent->events[i];
-        if (event == nullptr || event->type != kVstMidiType) {
-            continue;
-        }
-        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-        const std::uint32_t size = midiLength(static_cast<unsigned char>(midi->midiData[0]));
-        // Time stamp, atom header and the padded message: all or nothing, so a
-        // full buffer never holds half an event.
-        const std::uint32_t needed = static_cast<std::uint32_t>(
-            sizeof(std::int64_t) + sizeof(LV2_Atom) + lv2_atom_pad_size(size));
-        if (forge.size - forge.offset < needed) {
-            return;
-        }
-        std::int64_t at = static_cast<std::int64_t>(blockOffset) + std::max(midi->deltaFrames, 0);
-        at = std::clamp<std::int64_t>(at, lastOutFrame, std::max(lastFrame, lastOutFrame));
-        lastOutFrame = at;
-        lv2_atom_forge_frame_time(&forge, at);
-        lv2_atom_forge_atom(&forge, size, urids.midiEvent);
-        lv2_atom_forge_write(&forge, midi->midiData, size);
-    }
-}
-
 VstIntPtr Lv2Instrument::answer(VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
     switch (opcode) {
-        case audioMasterVersion:
-            return kHostVersion;
         case audioMasterWantMidi:
             return 1;
         case audioMasterGetSampleRate:
@@ -260,7 +206,7 @@ VstIntPtr Lv2Instrument::answer(VstInt32 opcode, VstInt32, VstIntPtr, void* ptr,
         case audioMasterGetBlockSize:
             return static_cast<VstIntPtr>(maxBlock);
         case audioMasterProcessEvents:
-            writeMidiOutput(static_cast<const VstEvents*>(ptr));
+            echoes.write(static_cast<const VstEvents*>(ptr), blockOffset);
             return 1;
         default:
             return 0;

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -21,6 +20,7 @@
 
 #include "hosted_effect.h"
 #include "lv2_bundle_layout.h"
+#include "midi_echo_writer.h"
 #include "midi_event_block.h"
 
 namespace tblv2 {
@@ -69,8 +69,6 @@ private:
     void readBlockLength(const LV2_Feature* const* features);
     void applyControlChanges();
     void renderBlock(std::uint32_t offset, std::uint32_t frames);
-    void beginMidiOutput();
-    void writeMidiOutput(const VstEvents* events);
 
     HostedEffect effect;
     LV2_URID_Map* map;
@@ -87,12 +85,8 @@ private:
     std::vector<float> scratch;
 
     MidiEventBlock events;
-    LV2_Atom_Forge forge{};
-    LV2_Atom_Forge_Frame outFrame{};
-    bool midiOutOpen = false;
-    std::uint32_t cycleFrames = 0;
+    MidiEchoWriter echoes;
     std::uint32_t blockOffset = 0;  // of the block being rendered, in the cycle
-    std::int64_t lastOutFrame = 0;
 };
 
 }  // namespace tblv2
