@@ -42,11 +42,11 @@ public:
     // [audio-thread] One cycle of frames; allocates nothing.
     void run(std::uint32_t frames);
 
-    // State: the current program and the twelve values.
+    // [any-thread] Stores the current program and the twelve values.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    // [main-thread] Chooses the stored program, then sets the stored values;
+    // a key of the wrong type or size is left out.
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
-
-    std::uint32_t maxBlockLength() const { return maxBlock; }
 
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                      float opt) override;
@@ -70,7 +70,6 @@ private:
     void applyControlChanges();
     void renderBlock(std::uint32_t offset, std::uint32_t frames);
 
-    HostedEffect effect;
     LV2_URID_Map* map;
     Urids urids{};
     double rate;
@@ -87,6 +86,8 @@ private:
     MidiEventBlock events;
     MidiEchoWriter echoes;
     std::uint32_t blockOffset = 0;  // of the block being rendered, in the cycle
+    // Last, so that it closes first: the effect may call back while it closes.
+    HostedEffect effect;
 };
 
 }  // namespace tblv2
