@@ -150,22 +150,26 @@ void Lv2TestInstance::writeInputSequence(const std::vector<MidiAt>& events) {
 }
 
 void Lv2TestInstance::run(std::uint32_t frames, const std::vector<MidiAt>& events) {
+    prepareCycle(frames, events);
+    lilv_instance_run(instance, frames);
+    finishCycle();
+}
+
+void Lv2TestInstance::prepareCycle(std::uint32_t frames, const std::vector<MidiAt>& events) {
     writeInputSequence(events);
     // The output sequence: its capacity as its size, as hosts hand it over.
     auto* out = reinterpret_cast<LV2_Atom_Sequence*>(midiOut.data());
     out->atom.type = 0;
     out->atom.size = midiOutCapacity;
-    if (left.size() < frames || left.empty()) {
-        left.assign(frames > 0 ? frames : 1, 0.0f);
-        right.assign(frames > 0 ? frames : 1, 0.0f);
+    if (left.size() < frames) {
+        left.assign(frames, 0.0f);
+        right.assign(frames, 0.0f);
         connect(tblv2::kLeftOutPort, left.data());
         connect(tblv2::kRightOutPort, right.data());
     }
-    lilv_instance_run(instance, frames);
-    readEchoes();
 }
 
-void Lv2TestInstance::readEchoes() {
+void Lv2TestInstance::finishCycle() {
     echoed.clear();
     const auto* out = reinterpret_cast<const LV2_Atom_Sequence*>(midiOut.data());
     if (out->atom.type != sequenceType) {

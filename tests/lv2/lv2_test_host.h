@@ -88,6 +88,10 @@ public:
     // then run. The cycle's output is in left and right, the echoed MIDI in
     // echoed; the output buffers are made frames long.
     void run(std::uint32_t frames, const std::vector<MidiAt>& events = {});
+    // run in its two halves around the plug-in's own run, for a test that
+    // watches only the plug-in: buffers and input before, echoes after.
+    void prepareCycle(std::uint32_t frames, const std::vector<MidiAt>& events);
+    void finishCycle();
 
     float controls[tblv2::kParameterCount] = {};
     std::vector<float> left;
@@ -98,7 +102,6 @@ public:
 
 private:
     void writeInputSequence(const std::vector<MidiAt>& events);
-    void readEchoes();
 
     Lv2World& world;
     LilvInstance* instance = nullptr;
