@@ -1,5 +1,5 @@
-// Debian's jalv (console) runs the bundle on a private dummy JACK server:
-// it loads and activates the instrument, JACK MIDI from jack_midiseq reaches
+// Debian's jalv (console) runs the bundle on a private dummy JACK server for
+// a few seconds: it loads and activates the instrument, JACK MIDI from jack_midiseq reaches
 // it and comes back on its MIDI output (jack_midi_dump hears the echoed
 // note-on), and jalv ends cleanly once its input closes. A missing jalv or
 // jackd fails the test.
@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -23,6 +25,7 @@ namespace {
 using tblv2test::PrivateJackServer;
 
 constexpr int kLimitMs = 20000;
+constexpr int kRunSeconds = 4;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -97,6 +100,7 @@ protected:
 };
 
 TEST_F(JalvTest, RunsTheBundleAndEchoesJackMidi) {
+    const auto started = std::chrono::steady_clock::now();
     const std::string client = "tonebird-" + jack.name();
     tbtest::ChildProcess jalv;
     ASSERT_TRUE(jalv.start({"bash", "-c", "exec jalv -x -n \"$0\" \"$1\" < \"$2\"", client,
@@ -144,6 +148,10 @@ TEST_F(JalvTest, RunsTheBundleAndEchoesJackMidi) {
     sequencer.waitForExit(kLimitMs);
     dump.waitForExit(kLimitMs);
 
+    // A few seconds of running in all, with nothing going wrong meanwhile.
+    std::this_thread::sleep_until(started + std::chrono::seconds(kRunSeconds));
+    jalv.waitForExit(0);
+    ASSERT_TRUE(jalv.running()) << "jalv ended early: " << jalv.out << jalv.err;
     close(commands);
     commands = -1;
     ASSERT_TRUE(jalv.waitForExit(kLimitMs)) << "jalv did not end with its input";
