@@ -185,7 +185,8 @@ std::string pluginText(const Instrument& instrument) {
     std::ostringstream out;
     out << kPrefixes;
     out << uri(kPluginUri) << "\n"
-        << "    a lv2:Plugin" << (instrument.isSynth ? " , lv2:InstrumentPlugin" : "") << " ;\n"
+        << "    a lv2:Plugin" << (instrument.isSynth ? " , lv2:InstrumentPlugin" : "")
+        << " , doap:Project ;\n"
         << "    doap:name " << quoted(instrument.name) << " ;\n"
         << "    doap:maintainer [ foaf:name " << quoted(instrument.vendor) << " ] ;\n"
         << "    lv2:minorVersion " << (instrument.vendorVersion / 10) % 10 << " ;\n"

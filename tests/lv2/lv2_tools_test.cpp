@@ -1,6 +1,7 @@
 // Debian's LV2 tools on the built bundle: lv2ls lists the instrument, lv2info
 // shows its ports with the VST 2 library's parameter names, its eight
-// presets with the program names and its X11 UI. A missing tool fails.
+// presets with the program names and its X11 UI, lv2_validate finds nothing
+// wrong with its Turtle. A missing tool fails.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +95,21 @@ TEST_F(Lv2ToolsTest, Lv2infoShowsPortsPresetsAndUi) {
     EXPECT_NE(out.find("Class:  http://lv2plug.in/ns/extensions/ui#X11UI"), std::string::npos);
     EXPECT_NE(out.find(std::string(tblv2::kBundleFolder) + "/" + tblv2::kUiBinary),
               std::string::npos);
+}
+
+// The bundle's Turtle against the LV2 specifications' own schemas (lv2_validate
+// of lv2-dev, with sord_validate of Debian's sordi).
+TEST_F(Lv2ToolsTest, Lv2ValidateFindsNoErrors) {
+    const std::string bundle = std::string(TONEBIRD_LV2_FOLDER) + "/" + tblv2::kBundleFolder + "/";
+    tbtest::ChildProcess validator;
+    ASSERT_TRUE(validator.start({"lv2_validate", bundle + tblv2::kManifestFile,
+                                 bundle + tblv2::kPluginFile, bundle + tblv2::kPresetsFile}));
+    ASSERT_TRUE(validator.waitForExit(kToolLimitMs)) << "lv2_validate did not end";
+    ASSERT_NE(validator.exitCode(), 127) << "lv2_validate is not installed (lv2-dev, sordi)";
+    EXPECT_EQ(validator.exitCode(), 0) << validator.out << validator.err;
+    EXPECT_NE(validator.out.find("Found 0 errors"), std::string::npos)
+        << validator.out << validator.err;
+    EXPECT_EQ(validator.err.find("sord_validate: not found"), std::string::npos) << validator.err;
 }
 
 }  // namespace
