@@ -1,5 +1,5 @@
 // A small LV2 host on lilv for the tests: the world loaded from the built
-// bundle's folder (and the system's specifications), a URID map, and one
+// bundle's folder (and the LV2 vocabularies in /usr/lib/lv2), a URID map, and one
 // instance of the instrument with every port's buffer, run cycle by cycle.
 #pragma once
 

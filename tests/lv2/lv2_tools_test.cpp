@@ -97,7 +97,7 @@ TEST_F(Lv2ToolsTest, Lv2infoShowsPortsPresetsAndUi) {
               std::string::npos);
 }
 
-// The bundle's Turtle against the LV2 specifications' own schemas (lv2_validate
+// The bundle's Turtle against the LV2 vocabularies' own schemas (lv2_validate
 // of lv2-dev, with sord_validate of Debian's sordi).
 TEST_F(Lv2ToolsTest, Lv2ValidateFindsNoErrors) {
     const std::string bundle = std::string(TONEBIRD_LV2_FOLDER) + "/" + tblv2::kBundleFolder + "/";
