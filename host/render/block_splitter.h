@@ -26,6 +26,10 @@ public:
     void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events);
 
     bool finished() const { return next == messages.size(); }
+    // The frame of the next message not yet handed out; INT64_MAX when none.
+    std::int64_t nextFrame() const {
+        return finished() ? INT64_MAX : messages[next].frame;
+    }
 
 private:
     const std::vector<TimedMessage>& messages;
