@@ -38,9 +38,10 @@ TEST_F(AudioFileWriterTest, CommittedAudioReadsBackInItsFormat) {
         int sndfileFormat;
     };
     const Case cases[] = {
-        {"a.wav", {AudioFileType::Wav, SampleEncoding::Pcm16}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-        {"b.wav", {AudioFileType::Wav, SampleEncoding::Pcm24}, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-        {"c.wav", {AudioFileType::Wav, SampleEncoding::Float32}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        // RF64 that fell back to RIFF: a WAVE file with the extensible format header.
+        {"a.wav", {AudioFileType::Wav, SampleEncoding::Pcm16}, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {"b.wav", {AudioFileType::Wav, SampleEncoding::Pcm24}, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+        {"c.wav", {AudioFileType::Wav, SampleEncoding::Float32}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
         {"d.flac", {AudioFileType::Flac, SampleEncoding::Pcm16}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {"e.flac", {AudioFileType::Flac, SampleEncoding::Pcm24}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
     };

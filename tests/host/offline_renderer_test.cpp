@@ -73,6 +73,7 @@ TEST_F(OfflineRender, EveryBlockCarriesItsEventsTimeInfoAndTempo) {
     job.totalFrames = renderLength(messages, 1000);
     job.blockSize = kBlock;
     job.channels = kProbeOutputs;
+    job.splitAtEvents = false;
     Capture capture;
     RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
 
