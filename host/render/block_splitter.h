@@ -26,9 +26,14 @@ public:
     void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events);
 
     bool finished() const { return next == messages.size(); }
-    // The frame of the next message not yet handed out; INT64_MAX when none.
-    std::int64_t nextFrame() const {
-        return finished() ? INT64_MAX : messages[next].frame;
+    // The first frame after frame that a message not yet handed out starts
+    // on; INT64_MAX when none.
+    std::int64_t nextFrameAfter(std::int64_t frame) const {
+        std::size_t i = next;
+        while (i < messages.size() && messages[i].frame <= frame) {
+            ++i;
+        }
+        return i < messages.size() ? messages[i].frame : INT64_MAX;
     }
 
 private:

@@ -109,10 +109,7 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
                                  : job.totalFrames + tail.maxFrames - result.frames;
         std::int64_t length = std::min<std::int64_t>(job.blockSize, limit);
         if (job.splitAtEvents) {
-            std::int64_t next = splitter.nextFrame();
-            if (next > result.frames) {
-                length = std::min(length, next - result.frames);
-            }
+            length = std::min(length, splitter.nextFrameAfter(result.frames) - result.frames);
         }
         auto frames = static_cast<VstInt32>(length);
         settings.timeInfo = clock.timeInfoAt(result.frames, result.frames == 0);
