@@ -51,7 +51,7 @@ std::string levelText(double level) {
         return "-inf dBFS";
     }
     char text[32];
-    std::snprintf(text, sizeof(text), "%.1f dBFS", dbfs);
+    std::snprintf(text, sizeof(text), dbfs > 0.0 ? "%+.1f dBFS" : "%.1f dBFS", dbfs);
     return text;
 }
 
@@ -210,6 +210,7 @@ int render(const RenderOptions& options, const char** step) {
                        spool.error().empty();
             });
     }
+    const VstInt32 programCount = effect->numPrograms;
     plugin->close();
     double gain = sampleOptions.gain;
     if (options.normalize && !signals.stopRequested() && spool.error().empty()) {
@@ -239,7 +240,7 @@ int render(const RenderOptions& options, const char** step) {
 
     if (result.programChangesIgnored > 0) {
         say(std::to_string(result.programChangesIgnored) +
-            " program changes beyond the plug-in's " + std::to_string(effect->numPrograms) +
+            " program changes beyond the plug-in's " + std::to_string(programCount) +
             " programs were ignored");
     }
     const std::string shownName = options.outputPath == "-" ? "standard output" : options.outputPath;
