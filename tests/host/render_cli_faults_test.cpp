@@ -31,6 +31,8 @@ struct StopSignal {
     int status;
 };
 
+void PrintTo(const StopSignal& stop, std::ostream* out) { *out << stop.name; }
+
 class RenderStops : public RenderFaults, public testing::WithParamInterface<StopSignal> {};
 
 // A hang-up (the terminal closed) cleans up as Ctrl-C and SIGTERM do, and

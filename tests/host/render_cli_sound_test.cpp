@@ -116,13 +116,14 @@ TEST_F(RenderSound, WavAndFlacHoldTheSameSamples) {
                                              event(500, {0x80, 57, 0}), event(100, {0x80, 64, 0})})));
     for (const char* bits : {"16", "24"}) {
         SCOPED_TRACE(bits);
-        ASSERT_EQ(render(midi, "song.wav", {"--bits", bits, "--gain", "-6"}).status, 0);
-        ASSERT_EQ(render(midi, "song.flac", {"--bits", bits, "--gain", "-6"}).status, 0);
-        ASSERT_EQ(render(midi, "exact.wav", {"--bits", "32f", "--gain", "-6"}).status, 0);
+        ASSERT_EQ(render(midi, "song.wav", {"--bits", bits}).status, 0);
+        ASSERT_EQ(render(midi, "song.flac", {"--bits", bits}).status, 0);
+        ASSERT_EQ(render(midi, "exact.wav", {"--bits", "32f"}).status, 0);
         Sound wav = read("song.wav");
         Sound flac = read("song.flac");
         Sound exact = read("exact.wav");
         ASSERT_EQ(wav.samples.size(), exact.samples.size());
+        ASSERT_LT(exact.peak(), 1.0f) << "the song should stay below full scale";
         EXPECT_EQ(wav.samples, flac.samples);
         double step = std::string(bits) == "16" ? 1.0 / 32768 : 1.0 / 8388608;
         double worst = 0.0;
