@@ -349,6 +349,14 @@ MidiFile readMidiFile(const std::string& path) {
         fail("cannot read MIDI file '" + path + "': " + std::strerror(errno));
     }
     std::vector<std::uint8_t> bytes;
+    // Held once at its size, when the file tells it.
+    if (std::fseek(stream.get(), 0, SEEK_END) == 0) {
+        long length = std::ftell(stream.get());
+        if (length > 0 && static_cast<unsigned long>(length) <= kMaxFileSize) {
+            bytes.reserve(static_cast<std::size_t>(length));
+        }
+        std::rewind(stream.get());
+    }
     std::uint8_t buffer[1 << 16];
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof(buffer), stream.get())) > 0) {

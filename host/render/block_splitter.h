@@ -23,7 +23,9 @@ public:
     // whose frame lies before blockStart + frames, in list order. Blocks are
     // asked for in order; a message from before blockStart (none, when they
     // are) goes at deltaFrames 0.
-    void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events);
+    // At most maxEvents are handed out; the rest wait for the next block.
+    void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events,
+              std::size_t maxEvents = SIZE_MAX);
 
     bool finished() const { return next == messages.size(); }
     // The first frame after frame that a message not yet handed out starts

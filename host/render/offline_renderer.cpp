@@ -113,7 +113,7 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
         }
         auto frames = static_cast<VstInt32>(length);
         settings.timeInfo = clock.timeInfoAt(result.frames, result.frames == 0);
-        splitter.take(result.frames, frames, events);
+        splitter.take(result.frames, frames, events, job.maxEventsPerBlock);
         if (job.programChanges) {
             applyProgramChanges(plugin, events, &result);
         }

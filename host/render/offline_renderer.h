@@ -39,6 +39,10 @@ struct RenderJob {
     VstInt32 blockSize = 512;      // the largest block
     int channels = 2;  // output channels handed to the sink, at most numOutputs
     bool splitAtEvents = true;  // false: blocks of blockSize, events inside them
+    // The most events handed to the plug-in with one block (each takes 40
+    // bytes of the host's list while the block plays); more that fall on one
+    // frame follow in the next blocks, at their first frame.
+    std::size_t maxEventsPerBlock = 65536;
     // Program changes select the plug-in's program (effSetProgram) at their
     // frame instead of going to it as MIDI; those beyond its programs are
     // counted and dropped.

@@ -221,6 +221,35 @@ TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
     }
 }
 
+// However many events fall on one frame, one block hands at most the cap to
+// the plug-in; the rest follow in the next blocks.
+TEST_F(OfflineRender, EventsBeyondTheCapOfABlockFollowInTheNext) {
+    std::vector<TimedMessage> messages(5);
+    for (TimedMessage& message : messages) {
+        message = {0, {0x90, 60, 100}, 3};
+    }
+    MidiFile file = song();
+    TempoMap tempo(file, kRate);
+    SongClock clock(tempo, file.timeSignatures);
+    RenderJob job;
+    job.totalFrames = 1000;
+    job.blockSize = kBlock;
+    job.channels = kProbeOutputs;
+    job.maxEventsPerBlock = 2;
+    Capture capture;
+    RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+    std::vector<float> perBlock;
+    std::int64_t start = 0;
+    for (VstInt32 frames : capture.blockSizes) {
+        perBlock.push_back(capture.channels[5][static_cast<std::size_t>(start)]);
+        start += frames;
+    }
+    ASSERT_GE(perBlock.size(), 3u);
+    EXPECT_EQ(std::vector<float>(perBlock.begin(), perBlock.begin() + 3),
+              (std::vector<float>{2.0f, 2.0f, 1.0f}));
+    EXPECT_EQ(result.midiOutCount, 5);
+}
+
 // With program changes taken as program selections, they reach the plug-in
 // as effSetProgram at their block and not as MIDI.
 TEST_F(OfflineRender, ProgramChangesCanSelectPrograms) {
