@@ -1,9 +1,10 @@
 // tonebird-host render PLUGIN INPUT.mid OUTPUT: plays a MIDI file through a
 // plug-in, faster than real time, into a WAV or FLAC file.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -55,7 +56,6 @@ std::string levelText(double level) {
     return text;
 }
 
-
 // The speed of the render as a factor of real time, never shown as "0x".
 std::string speedText(double songSeconds, double elapsedSeconds) {
     double factor = songSeconds / std::max(elapsedSeconds, 1e-6);
@@ -70,8 +70,75 @@ std::string speedText(double songSeconds, double elapsedSeconds) {
     return text;
 }
 
+using Warn = std::function<void(const std::string&)>;
+
+// A MIDI file timed at the render's rate, with what the render needs of it.
+struct Song {
+    std::vector<TimedMessage> messages;
+    std::unique_ptr<TempoMap> tempo;
+    std::vector<TimeSignatureChange> signatures;
+    std::int64_t totalFrames = 0;  // to its end, and a fixed tail
+};
+
+bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::string* error) {
+    std::int64_t songEnd = 0;
+    try {
+        MidiFile midi = readMidiFile(options.midiPath);
+        for (const std::string& warning : midi.warnings) {
+            warn("MIDI file '" + options.midiPath + "': " + warning);
+        }
+        song->tempo = std::make_unique<TempoMap>(midi, options.sampleRate);
+        MessageFilter filter;
+        filter.channel = options.channel;
+        song->messages = timeMessages(midi, *song->tempo, filter);
+        songEnd = songEndFrame(midi, *song->tempo);
+        song->signatures = std::move(midi.timeSignatures);
+    } catch (const MidiFileError& fault) {
+        *error = fault.what();
+        return false;
+    }
+    auto tailFrames = options.autoTail
+                          ? 0
+                          : static_cast<std::int64_t>(
+                                std::llround(options.tailSeconds * options.sampleRate));
+    song->totalFrames = renderLength(song->messages, songEnd, tailFrames);
+    auto maxFrames = static_cast<std::int64_t>(kMaxRenderSeconds * options.sampleRate);
+    if (song->totalFrames > maxFrames) {
+        *error = "MIDI file '" + options.midiPath + "' lasts " +
+                 std::to_string(song->totalFrames / options.sampleRate / 3600) +
+                 " hours; renders are limited to 24 hours";
+        return false;
+    }
+    return true;
+}
+
+// Sets the program and the parameters the command line asks for.
+bool setUpPlugin(PluginInstance& plugin, const RenderOptions& options, std::string* error) {
+    AEffect* effect = plugin.effect();
+    if (!options.program.empty()) {
+        VstInt32 program = findProgram(plugin, options.program, error);
+        if (program < 0) {
+            return false;
+        }
+        plugin.setProgram(program);
+    }
+    for (const ParameterSetting& setting : options.parameters) {
+        if (setting.index >= effect->numParams) {
+            *error =
+                "parameter index " + std::to_string(setting.index) +
+                " out of range (the plug-in has " + std::to_string(effect->numParams) +
+                " parameters" +
+                (effect->numParams > 0 ? ": 0 to " + std::to_string(effect->numParams - 1) : "") +
+                ")";
+            return false;
+        }
+        plugin.setParameter(setting.index, setting.value);
+    }
+    return true;
+}
+
 int render(const RenderOptions& options, const char** step) {
-    auto say = [&options](const std::string& message) {
+    Warn say = [&options](const std::string& message) {
         if (!options.quiet) {
             reportWarning(message);
         }
@@ -83,37 +150,13 @@ int render(const RenderOptions& options, const char** step) {
     }
 
     *step = "reading the MIDI file";
-    std::vector<TimedMessage> messages;
-    std::unique_ptr<TempoMap> tempoMap;
-    MidiFile midi;
-    std::int64_t songEnd = 0;
-    try {
-        midi = readMidiFile(options.midiPath);
-        for (const std::string& warning : midi.warnings) {
-            say("MIDI file '" + options.midiPath + "': " + warning);
-        }
-        tempoMap = std::make_unique<TempoMap>(midi, options.sampleRate);
-        MessageFilter filter;
-        filter.channel = options.channel;
-        messages = timeMessages(midi, *tempoMap, filter);
-        songEnd = songEndFrame(midi, *tempoMap);
-    } catch (const MidiFileError& error) {
-        return reportFailure(error.what());
+    Song song;
+    if (!loadSong(options, say, &song, &error)) {
+        return reportFailure(error);
     }
-    // Only the tempo and time signatures are needed from here on.
-    midi.tracks.clear();
-    midi.tracks.shrink_to_fit();
-    auto tailFrames = options.autoTail ? 0
-                                       : static_cast<std::int64_t>(
-                                             std::llround(options.tailSeconds * options.sampleRate));
-    std::int64_t totalFrames = renderLength(messages, songEnd, tailFrames);
-    auto maxFrames = static_cast<std::int64_t>(kMaxRenderSeconds * options.sampleRate);
-    if (totalFrames > maxFrames) {
-        return reportFailure("MIDI file '" + options.midiPath + "' lasts " +
-                             std::to_string(totalFrames / options.sampleRate / 3600) +
-                             " hours; renders are limited to 24 hours");
-    }
-    SongClock clock(*tempoMap, midi.timeSignatures);
+    const std::vector<TimedMessage>& messages = song.messages;
+    const std::int64_t totalFrames = song.totalFrames;
+    SongClock clock(*song.tempo, song.signatures);
 
     *step = "loading the plug-in";
     auto library = PluginLibrary::load(pluginPath, &error);
@@ -132,23 +175,8 @@ int render(const RenderOptions& options, const char** step) {
         return reportFailure("'" + pluginPath + "' has no audio outputs");
     }
     prepareForRender(*plugin, static_cast<float>(options.sampleRate), options.blockSize);
-    if (!options.program.empty()) {
-        VstInt32 program = findProgram(*plugin, options.program, &error);
-        if (program < 0) {
-            return reportFailure(error);
-        }
-        plugin->setProgram(program);
-    }
-    for (const ParameterSetting& setting : options.parameters) {
-        if (setting.index >= effect->numParams) {
-            return reportFailure(
-                "parameter index " + std::to_string(setting.index) +
-                " out of range (the plug-in has " + std::to_string(effect->numParams) +
-                " parameters" +
-                (effect->numParams > 0 ? ": 0 to " + std::to_string(effect->numParams - 1) : "") +
-                ")");
-        }
-        plugin->setParameter(setting.index, setting.value);
+    if (!setUpPlugin(*plugin, options, &error)) {
+        return reportFailure(error);
     }
 
     // From here a signal stops the render and removes what was written.
