@@ -11,6 +11,7 @@ packages=(
   libsndfile1-dev
   dpf-plugins-vst
   lv2-dev liblilv-dev lilv-utils libsuil-dev jalv jackd2 sordi
+  abcmidi
   "$@"
 )
 
