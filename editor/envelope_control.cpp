@@ -96,8 +96,8 @@ void EnvelopeControl::updatePoint(int part) {
             decayPoint.x = attackPoint.x + scaledOffset(q, decay);
             break;
         case kSustainPart: {
-            const int level =
-                height() - handleHeight() / 2 - scaledOffset(height() - handleHeight(), sustain);
+            const int level = height() - handleHeight() / 2 -
+                              scaledOffset(height() - handleHeight(), sustain);
             decayPoint.y = level;
             releasePoint.y = level;
             break;
@@ -159,7 +159,9 @@ CRect EnvelopeControl::handleAt(int left, int top) const {
 // Every handle is centred on its point (the attack handle's point lies hh/2
 // below the top edge), also with a handle bitmap and also when a value outside
 // 0 to 1 puts the point outside the control: the surface clips it.
-CRect EnvelopeControl::startHandleRect() const { return handleAt(0, height() - handleHeight()); }
+CRect EnvelopeControl::startHandleRect() const {
+    return handleAt(0, height() - handleHeight());
+}
 
 CRect EnvelopeControl::attackHandleRect() const {
     return handleAt(attackPoint.x - handleWidth() / 2, 0);
@@ -284,28 +286,20 @@ EnvelopeControl::Handle EnvelopeControl::handleAtPoint(const CPoint& where) cons
 
 CPoint EnvelopeControl::handlePoint(Handle handle) const {
     switch (handle) {
-        case Handle::kAttack:
-            return attackPoint;
-        case Handle::kDecay:
-            return decayPoint;
-        case Handle::kRelease:
-            return releasePoint;
-        case Handle::kNone:
-            break;
+        case Handle::kAttack: return attackPoint;
+        case Handle::kDecay: return decayPoint;
+        case Handle::kRelease: return releasePoint;
+        case Handle::kNone: break;
     }
     return CPoint();
 }
 
 long EnvelopeControl::tagOf(Handle handle) const {
     switch (handle) {
-        case Handle::kAttack:
-            return attackTag;
-        case Handle::kDecay:
-            return decayTag;
-        case Handle::kRelease:
-            return releaseTag;
-        case Handle::kNone:
-            break;
+        case Handle::kAttack: return attackTag;
+        case Handle::kDecay: return decayTag;
+        case Handle::kRelease: return releaseTag;
+        case Handle::kNone: break;
     }
     return tag;
 }
@@ -365,7 +359,8 @@ void EnvelopeControl::mouse(CDrawContext* context, CPoint& where, long buttons) 
     // Every pass tells the listener, moved or not; the first uses the press.
     // The listener and the idle step reach the host, which may close the
     // editor: the loop then stops.
-    while (context != nullptr && !isFrameClosed() && (context->getMouseButtons() & kLButton) != 0) {
+    while (context != nullptr && !isFrameClosed() &&
+           (context->getMouseButtons() & kLButton) != 0) {
         dragHandleTo(dragged, where - corner - grab);
         setDirty(true);
         if (listener != nullptr) {
