@@ -98,11 +98,16 @@ VstIntPtr TONEBIRD_VST_CALL hostCallback(AEffect* effect, VstInt32 opcode, VstIn
         effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
     }
     switch (opcode) {
-        case audioMasterVersion: return 2400;
-        case audioMasterGetSampleRate: return 44100;
-        case audioMasterGetBlockSize: return 512;
-        case audioMasterTempoAt: return 1200000;
-        default: return 0;
+        case audioMasterVersion:
+            return 2400;
+        case audioMasterGetSampleRate:
+            return 44100;
+        case audioMasterGetBlockSize:
+            return 512;
+        case audioMasterTempoAt:
+            return 1200000;
+        default:
+            return 0;
     }
 }
 
@@ -118,7 +123,8 @@ AudioEffect* objectOf(AEffect* effect) { return static_cast<AudioEffect*>(effect
 void checkControlState(const char* after) {
     if (tbtest::floatControlState() != host.controlState) {
         std::fprintf(stderr, "after %s: ", after);
-        fail("the floating-point control state changed", static_cast<long>(tbtest::floatControlState()));
+        fail("the floating-point control state changed",
+             static_cast<long>(tbtest::floatControlState()));
     }
 }
 
@@ -166,9 +172,15 @@ void dispatch(AEffect*& effect, Input& in) {
             buffer = CanaryBuffer(0);
             ptr = buffer.data();
             break;
-        case PointerKind::kRectOut: ptr = &rect; break;
-        case PointerKind::kChunkOut: ptr = &chunk; break;
-        case PointerKind::kEvents: ptr = &noEvents; break;
+        case PointerKind::kRectOut:
+            ptr = &rect;
+            break;
+        case PointerKind::kChunkOut:
+            ptr = &chunk;
+            break;
+        case PointerKind::kEvents:
+            ptr = &noEvents;
+            break;
         case PointerKind::kNone:
             // With an odd value, a buffer of nothing: it must stay untouched.
             if (value & 1) ptr = buffer.data();
@@ -333,21 +345,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
     while (!in.done()) {
         switch (in.byte() % 12) {
-            case 0: dispatch(effect, in); break;
-            case 1: setParameter(effect, in); break;
-            case 2: render(effect, in, true); break;
-            case 3: render(effect, in, false); break;
-            case 4: sendEvents(effect, in); break;
-            case 5: editorRequest(effect, in); break;
-            case 6: click(effect, in, false); break;
-            case 7: click(effect, in, true); break;
-            case 8: closeOn(in); break;
+            case 0:
+                dispatch(effect, in);
+                break;
+            case 1:
+                setParameter(effect, in);
+                break;
+            case 2:
+                render(effect, in, true);
+                break;
+            case 3:
+                render(effect, in, false);
+                break;
+            case 4:
+                sendEvents(effect, in);
+                break;
+            case 5:
+                editorRequest(effect, in);
+                break;
+            case 6:
+                click(effect, in, false);
+                break;
+            case 7:
+                click(effect, in, true);
+                break;
+            case 8:
+                closeOn(in);
+                break;
             case 9:
                 effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
                 effect = newInstance();
                 break;
-            case 10: controlState(in); break;
-            case 11: sampleRate(effect, in); break;
+            case 10:
+                controlState(in);
+                break;
+            case 11:
+                sampleRate(effect, in);
+                break;
         }
         checkParameters(effect);
     }
