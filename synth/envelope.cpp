@@ -46,7 +46,7 @@ void Envelope::setRelease(float v, float sampleRate) {
 // value that is not a number leaves it as it was.
 void Envelope::setSustain(float v) {
     if (std::isnan(v)) return;
-    settings.sustain = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    settings.sustain = std::signbit(v) ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
 void Envelope::setLength(float v, float sampleRate) {

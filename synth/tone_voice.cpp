@@ -92,7 +92,9 @@ void ToneVoice::setParameter(int index, float value) {
         case kParamPitchDepth:
             // Held to 0..1 (NaN changes nothing): a larger depth drives the
             // frequency, and with it the oscillator, out of range.
-            if (!std::isnan(value)) pitchDepth = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+            if (!std::isnan(value)) {
+                pitchDepth = std::signbit(value) ? 0.0f : (value > 1.0f ? 1.0f : value);
+            }
             break;
         default:
             break;

@@ -3,8 +3,10 @@
 // number leaves the parameter as it was, in the current values and the program.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "host_call_buffers.h"
 #include "hostile_values.h"
 #include "plugin_fixture.h"
 
@@ -33,6 +35,23 @@ TEST_P(ParameterBoundary, EveryParameterReadsTheHeldValue) {
         const float expected = hostile.keepsPrevious ? 0.25f : hostile.clamped;
         EXPECT_TRUE(sameBits(plugin->getParameter(i), expected)) << "program entry " << i;
     }
+}
+
+// A host that runs with denormals taken as zero: a negative denormal compares
+// as zero there, but must not be stored as it came.
+TEST_P(ParameterBoundary, HeldAlsoWhenTheHostTakesDenormalsAsZero) {
+    const HostileValue& hostile = GetParam();
+    const unsigned saved = floatControlState();
+    plugin->setParameter(6, 0.25f);
+    setFloatControlState(saved | kFlushDenormalsBits);
+    plugin->setParameter(6, hostile.value);
+    setFloatControlState(saved);
+    const float expected = hostile.keepsPrevious ? 0.25f : hostile.clamped;
+    const float read = plugin->getParameter(6);
+    // A positive denormal is zero to such a host: either is right.
+    const bool positiveDenormal =
+        std::fpclassify(hostile.value) == FP_SUBNORMAL && !std::signbit(hostile.value);
+    EXPECT_TRUE(sameBits(read, expected) || (positiveDenormal && sameBits(read, 0.0f))) << read;
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileValues, ParameterBoundary, ::testing::ValuesIn(hostileValues()));

@@ -128,6 +128,8 @@ struct DragTarget {
 // Program 0: the three knobs' centres and the amplitude decay handle.
 const DragTarget kTargets[] = {{110, 83, 5}, {49, 193, 10}, {111, 193, 11}, {176, 119, 2}};
 constexpr int kDragRounds = 3;
+// "Blips & Bloops": amplitude attack, decay, sustain, release.
+const float kProgram0Envelope[4] = {0.4f, 0.6f, 0.0f, 0.6f};
 
 TEST_F(EditorStress, HostClosesTheEditorFromInsideDrags) {
     Display* input = XOpenDisplay(displayName().c_str());
@@ -148,6 +150,11 @@ TEST_F(EditorStress, HostClosesTheEditorFromInsideDrags) {
     int drags = 0;
     for (int round = 0; round < kDragRounds; ++round) {
         for (const DragTarget& target : kTargets) {
+            // The press lands on program 0's places: a drag before may have
+            // moved the handle by a pixel of truncation.
+            plugin->dispatch(effSetProgram, 0, 1);
+            plugin->dispatch(effSetProgram, 0, 0);
+            for (VstInt32 i = 1; i <= 4; ++i) plugin->setParameter(i, kProgram0Envelope[i - 1]);
             ASSERT_EQ(openEditor(), 1);
             for (int i = 0; i < 5; ++i) plugin->dispatch(effEditIdle);
             const int endsBefore = endEdits.load();

@@ -32,6 +32,7 @@ inline const std::vector<HostileValue>& hostileValues() {
         {"1e30", 1e30f, false, 1.0f},
         {"-1e30", -1e30f, false, 0.0f},
         {"-1", -1.0f, false, 0.0f},
+        {"-0", -0.0f, false, 0.0f},
         {"2", 2.0f, false, 1.0f},
         {"FLT_MAX", FLT_MAX, false, 1.0f},
         {"-FLT_MAX", -FLT_MAX, false, 0.0f},
