@@ -10,8 +10,11 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect* owner) : AEffEditor(owner) {}
 
 AEffGUIEditor::~AEffGUIEditor() {
     AEffGUIEditor::close();
-    trackingDepth = 0;
-    deleteRetiredFrames();
+    // Whatever was kept for a drag goes with the editor.
+    for (CFrame* closed : retiredFrames) {
+        delete closed;
+    }
+    retiredFrames.clear();
 }
 
 bool AEffGUIEditor::getRect(ERect** out) {
