@@ -350,16 +350,24 @@ void EnvelopeControl::mouse(CDrawContext* context, CPoint& where, long buttons) 
     const CPoint corner = size.topLeft();
     const CPoint grab = where - (handlePoint(dragged) + corner);
     CFrame* owner = getFrame();
+    // The frame outlives a close by the host until the loop has ended the edit.
+    CFrame::TrackingScope tracking(owner);
     if (owner != nullptr) {
         owner->beginEdit(tag);
         owner->setEditView(this);
     }
     // Every pass tells the listener, moved or not; the first uses the press.
-    while (context != nullptr && (context->getMouseButtons() & kLButton) != 0) {
+    // The listener and the idle step reach the host, which may close the
+    // editor: the loop then stops.
+    while (context != nullptr && !isFrameClosed() &&
+           (context->getMouseButtons() & kLButton) != 0) {
         dragHandleTo(dragged, where - corner - grab);
         setDirty(true);
         if (listener != nullptr) {
             listener->valueChanged(context, this);
+        }
+        if (isFrameClosed()) {
+            break;
         }
         where = context->getMouseLocation();
         if (owner != nullptr) {

@@ -1,5 +1,6 @@
 #include "audio_effect.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "aeff_editor.h"
@@ -40,10 +41,16 @@ void TONEBIRD_VST_CALL processReplacingGlue(AEffect* effect, float** inputs, flo
     }
 }
 
+// The interface's parameters run from 0 to 1. What a host sends is held to that
+// range here, where it enters, so nothing behind it sees anything else; a value
+// that is not a number changes nothing. The sign is read from the bits: a host
+// that treats denormals as zero would let a negative one pass a comparison.
 void TONEBIRD_VST_CALL setParameterGlue(AEffect* effect, VstInt32 index, float value) {
-    if (AudioEffect* object = objectOf(effect)) {
-        object->setParameter(index, value);
+    AudioEffect* object = objectOf(effect);
+    if (object == nullptr || std::isnan(value)) {
+        return;
     }
+    object->setParameter(index, std::signbit(value) ? 0.0f : (value > 1.0f ? 1.0f : value));
 }
 
 float TONEBIRD_VST_CALL getParameterGlue(AEffect* effect, VstInt32 index) {

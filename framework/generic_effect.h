@@ -23,6 +23,9 @@ struct StereoSample {
 };
 
 // One parameter's entry: its normalised value and the MIDI controller kept with it.
+// The controller is part of the framework's interface for plug-ins that map
+// controllers to parameters: it is initialised and copied with the programs,
+// though nothing in the framework (or in Tonebird) acts on it.
 struct ParamEntry {
     RelaxedFloat value;
     int controller = 0;
@@ -36,7 +39,9 @@ constexpr VstInt32 kFreeMidiEvent = -99;    // deltaFrames of a free record
 constexpr char kMidiRecordMark = 99;        // reserved1 of every record
 constexpr int kHighestController = 127;
 
-// A named program with one entry per parameter.
+// A named program with one entry per parameter. The destructor is virtual as
+// the framework's interface has it, for plug-ins that keep more per program;
+// the framework itself derives nothing from it.
 class EffectProgram {
 public:
     EffectProgram() = default;
@@ -101,6 +106,9 @@ public:
     // Hands the settings to the host interface (counts, flags, id).
     virtual void applySettings();
     // Delivers every queued MIDI event, in arrival order, then empties the queue.
+    // sampleIndex is the frame of the block at which the audio loop calls it;
+    // the framework's delivery does not use it (every event is delivered then),
+    // it is there for overrides that want to know.
     virtual void dispatchMidiQueue(int sampleIndex);
     // MIDI handlers; each default sends its message back to the host at once.
     virtual void noteOn(int channel, int note, int velocity, int deltaFrames);
@@ -164,6 +172,8 @@ private:
     bool writePinLabel(VstInt32 index, VstPinProperties* properties, const char* leftFormat,
                        const char* rightFormat);
     bool allocateStorage(int programCount, int parameterCount);
+    bool allocateMidiRecords();                                  // generic_effect_midi.cpp
+    bool allocatePrograms(int programCount, int parameterCount);  // generic_effect_programs.cpp
 };
 
 template <typename Store, typename FrameSource>

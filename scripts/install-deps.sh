@@ -12,6 +12,7 @@ packages=(
   dpf-plugins-vst
   lv2-dev liblilv-dev lilv-utils libsuil-dev jalv jackd2 sordi
   abcmidi
+  clang-14 libclang-rt-14-dev
   "$@"
 )
 

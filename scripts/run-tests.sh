@@ -22,9 +22,13 @@ if [ "${TONEBIRD_WINDOWS_TESTS:-1}" != 0 ]; then
   echo "Windows builds ready in $((SECONDS - started)) s"
 fi
 
+# The fuzzer's own clang build (plug-in sources and fuzz target only); the
+# test tree keeps it up to date and runs it.
+scripts/build-fuzzer.sh "$build-fuzz"
+
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEBIRD_SANITIZE=ON \
       -DTONEBIRD_BUILD_TESTS=ON -DTONEBIRD_BUILD_BENCH=ON \
-      -DTONEBIRD_WINDOWS_BUILDS="$windows_builds"
+      -DTONEBIRD_WINDOWS_BUILDS="$windows_builds" -DTONEBIRD_FUZZ_BUILD="$(pwd)/$build-fuzz"
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

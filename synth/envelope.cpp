@@ -1,5 +1,7 @@
 #include "envelope.h"
 
+#include <cmath>
+
 #include "shape_table.h"
 
 namespace {
@@ -40,7 +42,12 @@ void Envelope::setRelease(float v, float sampleRate) {
     state.releaseRate = stageRate(settings.releaseTime, sampleRate);
 }
 
-void Envelope::setSustain(float v) { settings.sustain = v; }
+// The level scales the output and the pitch sweep directly: held to 0..1, and a
+// value that is not a number leaves it as it was.
+void Envelope::setSustain(float v) {
+    if (std::isnan(v)) return;
+    settings.sustain = std::signbit(v) ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 void Envelope::setLength(float v, float sampleRate) {
     settings.length = static_cast<float>(kMaxLengthSeconds * v);

@@ -74,6 +74,7 @@ public:
     void setAttack(float v, float sampleRate);
     void setDecay(float v, float sampleRate);
     void setRelease(float v, float sampleRate);
+    // Held to 0..1; NaN leaves the level as it was.
     void setSustain(float v);
     void setLength(float v, float sampleRate);
 

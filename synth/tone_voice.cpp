@@ -90,7 +90,11 @@ void ToneVoice::setParameter(int index, float value) {
             pitch().setLength(value, rate);
             break;
         case kParamPitchDepth:
-            pitchDepth = value;
+            // Held to 0..1 (NaN changes nothing): a larger depth drives the
+            // frequency, and with it the oscillator, out of range.
+            if (!std::isnan(value)) {
+                pitchDepth = std::signbit(value) ? 0.0f : (value > 1.0f ? 1.0f : value);
+            }
             break;
         default:
             break;

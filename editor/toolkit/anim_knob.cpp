@@ -45,6 +45,9 @@ void CAnimKnob::mouse(CDrawContext* context, CPoint& where, long buttons) {
     if (listenerTookModifierClick(context, buttons) || (buttons & kLButton) == 0) {
         return;
     }
+    // From here to endEdit the frame outlives a close by the host, so the edit
+    // it began is always ended.
+    CFrame::TrackingScope tracking(frame);
     if (frame != nullptr) {
         frame->beginEdit(tag);
     }
@@ -73,10 +76,11 @@ void CAnimKnob::mouse(CDrawContext* context, CPoint& where, long buttons) {
 
 // Each pass adds the distance moved since the last pass, so the knob answers at
 // once when the pointer comes back from beyond an end, and Shift can be pressed
-// or let go halfway through.
+// or let go halfway through. The listener and the idle step reach the host,
+// which may close the editor: the loop then stops.
 void CAnimKnob::trackLinear(CDrawContext* context, CPoint last) {
     long held;
-    while (((held = context->getMouseButtons()) & kLButton) != 0) {
+    while (!isFrameClosed() && ((held = context->getMouseButtons()) & kLButton) != 0) {
         const CPoint now = context->getMouseLocation();
         const int distance = (now.x - last.x) + (last.y - now.y);
         last = now;
@@ -84,16 +88,16 @@ void CAnimKnob::trackLinear(CDrawContext* context, CPoint last) {
             const float range = (held & kShift) ? kFineLinearRange : kLinearRange;
             changeValue(context, getValue() + static_cast<float>(distance) / range);
         }
-        if (frame != nullptr) {
+        if (frame != nullptr && !isFrameClosed()) {
             frame->doIdleStuff();
         }
     }
 }
 
 void CAnimKnob::trackCircular(CDrawContext* context) {
-    while ((context->getMouseButtons() & kLButton) != 0) {
+    while (!isFrameClosed() && (context->getMouseButtons() & kLButton) != 0) {
         changeValue(context, circularValueAt(context->getMouseLocation(), getValue()));
-        if (frame != nullptr) {
+        if (frame != nullptr && !isFrameClosed()) {
             frame->doIdleStuff();
         }
     }

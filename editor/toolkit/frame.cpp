@@ -33,6 +33,23 @@ CFrame::~CFrame() {
     window.reset();
 }
 
+void CFrame::close() {
+    closed = true;
+    window.reset();
+}
+
+CFrame::TrackingScope::TrackingScope(CFrame* owner) : frame(owner) {
+    if (frame != nullptr && frame->editor != nullptr) {
+        frame->editor->beginTracking();
+    }
+}
+
+CFrame::TrackingScope::~TrackingScope() {
+    if (frame != nullptr && frame->editor != nullptr) {
+        frame->editor->endTracking();
+    }
+}
+
 bool CFrame::addView(CView* view) {
     if (view == nullptr || isChild(view)) {
         return false;
@@ -115,11 +132,9 @@ void CFrame::invalidRect(const CRect& area) {
 }
 
 void CFrame::serveEvents() {
-    if (window == nullptr) {
-        return;
-    }
+    // A press may end with the window closed (the host closed the editor).
     PlatformEvent event;
-    while (window->nextEvent(event)) {
+    while (!closed && window != nullptr && window->nextEvent(event)) {
         dispatch(event);
     }
 }

@@ -25,6 +25,27 @@ public:
     // Calls removed on every view, deletes them, then closes the window.
     ~CFrame() override;
 
+    // The editor closed while a view tracks the mouse: the window goes at once;
+    // the frame and its views stay until the editor deletes them. Tracking
+    // loops stop when they see it; events are no longer served.
+    void close();
+    bool isClosed() const { return closed; }
+
+    // Held by a view for the length of its mouse-tracking loop: tells the
+    // editor, so that a close from inside the loop defers deleting the frame.
+    // The loop asks its view's isFrameClosed() after every call that may reach
+    // the host.
+    class TrackingScope {
+    public:
+        explicit TrackingScope(CFrame* frame);
+        ~TrackingScope();
+        TrackingScope(const TrackingScope&) = delete;
+        TrackingScope& operator=(const TrackingScope&) = delete;
+
+    private:
+        CFrame* frame;
+    };
+
     // Adds a view on top of the others; the frame owns it from then on and
     // calls its attached. Views draw in the order they were added.
     bool addView(CView* view);
@@ -92,4 +113,5 @@ private:
     std::vector<CRect> pendingAreas;
     std::atomic<bool> fullRedraw{true};
     bool trackingMouse = false;
+    bool closed = false;
 };

@@ -8,7 +8,14 @@
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* owner) : AEffEditor(owner) {}
 
-AEffGUIEditor::~AEffGUIEditor() { AEffGUIEditor::close(); }
+AEffGUIEditor::~AEffGUIEditor() {
+    AEffGUIEditor::close();
+    // Whatever was kept for a drag goes with the editor.
+    for (CFrame* closed : retiredFrames) {
+        delete closed;
+    }
+    retiredFrames.clear();
+}
 
 bool AEffGUIEditor::getRect(ERect** out) {
     if (out == nullptr) {
@@ -19,6 +26,7 @@ bool AEffGUIEditor::getRect(ERect** out) {
 }
 
 bool AEffGUIEditor::open(void* parentWindow) {
+    deleteRetiredFrames();
     AEffEditor::open(parentWindow);
     postUpdate();
     return true;
@@ -27,8 +35,27 @@ bool AEffGUIEditor::open(void* parentWindow) {
 void AEffGUIEditor::close() {
     CFrame* closing = frame;
     frame = nullptr;
-    delete closing;
+    if (closing != nullptr && (trackingDepth > 0 || inIdle)) {
+        // Something of this frame is still on the stack: a drag loop, or the
+        // event dispatch that started it. Its window goes now, the rest later.
+        closing->close();
+        retiredFrames.push_back(closing);
+    } else {
+        delete closing;
+    }
+    deleteRetiredFrames();
     AEffEditor::close();
+}
+
+void AEffGUIEditor::deleteRetiredFrames() {
+    if (trackingDepth > 0 || inIdle) {
+        return;
+    }
+    std::vector<CFrame*> retired;
+    retired.swap(retiredFrames);
+    for (CFrame* closed : retired) {
+        delete closed;
+    }
 }
 
 void AEffGUIEditor::idle() {
@@ -40,6 +67,7 @@ void AEffGUIEditor::idle() {
     inIdle = true;
     serveWindow();
     inIdle = false;
+    deleteRetiredFrames();
 }
 
 void AEffGUIEditor::serveWindow() {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "aeff_editor.h"
 #include "mouse_state.h"
@@ -32,7 +33,11 @@ public:
     // Stores the parent window and posts an update. A derived editor then
     // builds its frame.
     bool open(void* parentWindow) override;
-    // Deletes the frame (and with it every view). Safe to call again.
+    // Deletes the frame (and with it every view). Safe to call again. While a
+    // view tracks the mouse (the host may close the editor from the loop's
+    // host idle) the frame only closes its window: the frame and its views stay
+    // until the next open, close, idle or the destructor, so the loop can see
+    // the frame closed and stop without touching freed memory.
     void close() override;
     // Serves the window's events, runs a posted update, then repaints every
     // dirty view from the background up.
@@ -57,6 +62,11 @@ public:
     // (audioMasterIdle); otherwise it sleeps kTrackingSleepMs.
     void doIdleStuff();
 
+    // GUI thread: a view's mouse-tracking loop runs between these two calls
+    // (see CFrame::TrackingScope). A close meanwhile keeps the frame alive.
+    void beginTracking() { ++trackingDepth; }
+    void endTracking() { --trackingDepth; }
+
     CFrame* getFrame() const { return frame; }
 
 protected:
@@ -73,6 +83,11 @@ protected:
 
 private:
     void serveWindow();
+    // Deletes the frames closed during a drag once nothing of theirs runs.
+    void deleteRetiredFrames();
+
+    std::vector<CFrame*> retiredFrames;
+    int trackingDepth = 0;
 
     std::atomic<bool> updatePosted{false};
     int knobMode = kCircularMode;

@@ -41,3 +41,5 @@ void CView::setBackground(CBitmap* bitmap) {
     background = bitmap;
     setDirty(true);
 }
+
+bool CView::isFrameClosed() const { return frame != nullptr && frame->isClosed(); }

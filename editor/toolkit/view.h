@@ -56,6 +56,8 @@ public:
 
     // The frame the view belongs to, from attached to removed; else null.
     CFrame* getFrame() const { return frame; }
+    // Whether the editor closed the view's frame (inside a mouse-tracking loop).
+    bool isFrameClosed() const;
 
 protected:
     friend class CFrame;

@@ -23,8 +23,12 @@ struct HostRecord {
     std::vector<std::pair<VstInt32, float>> automations;
     std::vector<VstInt32> beginEdits;
     std::vector<VstInt32> endEdits;
-    // Every report in order: "automate 2", "begin 2", "end 2".
+    // Every report in order: "automate 2", "begin 2", "end 2", and "close"
+    // when the host closed the editor from a callback (closeEditorOn).
     std::vector<std::string> order;
+    // When set, the host answers this callback by closing the editor
+    // (effEditClose), as hosts may from inside any callback.
+    VstInt32 closeEditorOn = -1;
 
     void clear() { *this = HostRecord(); }
 
@@ -33,9 +37,19 @@ struct HostRecord {
         return record;
     }
 
-    static VstIntPtr TONEBIRD_VST_CALL callback(AEffect*, VstInt32 opcode, VstInt32 index,
+    static VstIntPtr TONEBIRD_VST_CALL callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                                 VstIntPtr, void*, float opt) {
         HostRecord* record = current();
+        VstIntPtr answer = answerOf(record, opcode, index, opt);
+        if (record != nullptr && effect != nullptr && opcode == record->closeEditorOn) {
+            record->closeEditorOn = -1;
+            record->order.push_back("close");
+            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+        }
+        return answer;
+    }
+
+    static VstIntPtr answerOf(HostRecord* record, VstInt32 opcode, VstInt32 index, float opt) {
         switch (opcode) {
             case audioMasterVersion:
                 return 2400;

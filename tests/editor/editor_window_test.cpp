@@ -400,4 +400,57 @@ TEST_F(EditorWindowTest, ReopeningShowsTheCurrentValues) {
     EXPECT_NE(picture.at(kSwitchCentreX, switchCentreY(0)), kWhite);
 }
 
+// The host answers the drag loop's host idle by closing the editor, in the
+// real binding: the loop stops, the edit ends, the window goes, and the editor
+// opens again.
+struct WindowDragClose {
+    const char* name;
+    int x;
+    int y;
+    VstInt32 tag;
+};
+
+void PrintTo(const WindowDragClose& c, std::ostream* out) { *out << c.name; }
+
+class EditorWindowDragCloseTest : public EditorWindowTest,
+                                  public ::testing::WithParamInterface<WindowDragClose> {};
+
+TEST_P(EditorWindowDragCloseTest, CloseFromHostIdleEndsTheDrag) {
+    const WindowDragClose& c = GetParam();
+    openEditor();
+    std::atomic<bool> closeOnIdle{true};
+    std::atomic<int> closes{0};
+    plugin->onCallback = [&](tbhost::PluginInstance& instance, const tbhost::HostCall& call) {
+        reports.add(call);
+        if (call.opcode == audioMasterIdle && closeOnIdle.exchange(false)) {
+            instance.dispatch(effEditClose);
+            ++closes;
+        }
+    };
+    driveWhileIdling([&]() -> std::string {
+        pointer->moveTo(c.x, c.y);
+        pointer->press();
+        std::string failure;
+        if (!reports.waitUntil([&] { return !reports.endEdits.empty(); })) {
+            failure = "the edit did not end";
+        }
+        pointer->release();
+        return failure;
+    });
+    EXPECT_EQ(closes.load(), 1);
+    EXPECT_EQ(reports.beginEdits, (std::vector<VstInt32>{c.tag}));
+    EXPECT_EQ(reports.endEdits, (std::vector<VstInt32>{c.tag}));
+    XSync(display, False);
+    EXPECT_FALSE(childShown()) << "the editor's window is still there";
+
+    openEditor();
+    EXPECT_TRUE(childShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KnobAndHandle, EditorWindowDragCloseTest,
+    ::testing::Values(WindowDragClose{"amplitude length knob", 110, 83, 5},
+                      // program 0: the amplitude decay handle at (31, 64) in the control
+                      WindowDragClose{"amplitude decay handle", 145 + 31, 55 + 64, 2}));
+
 }  // namespace
