@@ -19,6 +19,7 @@
 #include "anim_knob.h"
 #include "bitmap.h"
 #include "control_listener.h"
+#include "editor_layout.h"
 #include "envelope_control.h"
 #include "gui_editor.h"
 #include "on_off_button.h"
@@ -28,7 +29,7 @@ class AudioEffect;
 
 class TonebirdEditor : public AEffGUIEditor, public CControlListener {
 public:
-    static constexpr int kOctaveSwitchCount = 5;
+    static constexpr int kOctaveSwitchCount = editor_layout::kOctaveSwitchCount;
     // The about screen's tag; it sends nothing.
     static constexpr long kAboutTag = 131;
 

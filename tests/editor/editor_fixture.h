@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor_layout.h"
 #include "frame.h"
 #include "mouse_state.h"
 #include "offscreen_window.h"
@@ -63,12 +64,12 @@ struct HostRecord {
     }
 };
 
-// Window positions (frame coordinates).
-inline CPoint switchCentre(int position) { return CPoint(30, 51 + 15 * position); }
-constexpr CPoint kAmpLengthKnobCentre(110, 83);
-constexpr CPoint kAboutClickPoint(30, 31);
-constexpr CPoint kAmpEnvelopeCorner(145, 55);
-constexpr CPoint kPitchEnvelopeCorner(145, 165);
+// Window positions (frame coordinates), from the editor's layout.
+constexpr CPoint switchCentre(int position) { return editor_layout::octaveSwitchCentre(position); }
+constexpr CPoint kAmpLengthKnobCentre = editor_layout::centreOf(editor_layout::kAmpLengthKnobRect);
+constexpr CPoint kAboutClickPoint = editor_layout::centreOf(editor_layout::kAboutClickRect);
+constexpr CPoint kAmpEnvelopeCorner = editor_layout::kAmpEnvelopeRect.topLeft();
+constexpr CPoint kPitchEnvelopeCorner = editor_layout::kPitchEnvelopeRect.topLeft();
 
 class EditorFixture : public ::testing::Test {
 protected:

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor_layout.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "rgb_picture.h"
@@ -33,8 +34,8 @@ namespace {
 
 using tbtest::RgbPicture;
 
-constexpr int kWidth = 285;
-constexpr int kHeight = 247;
+constexpr int kWidth = editor_layout::kWindowWidth;
+constexpr int kHeight = editor_layout::kWindowHeight;
 constexpr auto kWaitLimit = std::chrono::seconds(10);
 constexpr int kIdleSleepMs = 5;
 constexpr int kMaxIdleRounds = 4000;  // 20 s of idle at most for one step
@@ -138,8 +139,8 @@ protected:
 
         // The host's window: top-left corner of the screen, so window and
         // screen coordinates are the same.
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight,
-                                     0, 0, 0);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0,
+                                     0, 0);
         XSelectInput(display, parent, StructureNotifyMask);
         XMapWindow(display, parent);
         ASSERT_TRUE(waitForMap());
@@ -288,8 +289,8 @@ protected:
 };
 
 // The centre of the octave switch at position k (0 = +2 at the top).
-int switchCentreY(int position) { return 51 + 15 * position; }
-constexpr int kSwitchCentreX = 30;
+int switchCentreY(int position) { return editor_layout::octaveSwitchCentre(position).y; }
+constexpr int kSwitchCentreX = editor_layout::octaveSwitchCentre(0).x;
 
 TEST_F(EditorWindowTest, ClickOnAnOctaveSwitchLightsItAndAutomatesTheOctave) {
     openEditor();  // program 0: octave 1, the +2 switch lit
@@ -306,7 +307,8 @@ TEST_F(EditorWindowTest, ClickOnAnOctaveSwitchLightsItAndAutomatesTheOctave) {
 
     RgbPicture after = capture();
     EXPECT_EQ(after.at(kSwitchCentreX, switchCentreY(3)), kWhite) << "-1 dot";
-    EXPECT_EQ(after.at(kSwitchCentreX, switchCentreY(0)), before.at(kSwitchCentreX, switchCentreY(3)))
+    EXPECT_EQ(after.at(kSwitchCentreX, switchCentreY(0)),
+              before.at(kSwitchCentreX, switchCentreY(3)))
         << "+2 now as empty as -1 was";
 }
 
@@ -381,7 +383,8 @@ TEST_F(EditorWindowTest, AboutScreenOpensAndCloses) {
     RgbPicture aboutPicture;
     ASSERT_TRUE(tbtest::readPngFile(TONEBIRD_RESOURCE_DIR "/about.png", aboutPicture));
 
-    click(30, 31);  // the maker line
+    click(editor_layout::centreOf(editor_layout::kAboutClickRect).x,
+          editor_layout::centreOf(editor_layout::kAboutClickRect).y);  // the maker line
     EXPECT_EQ(capture(), aboutPicture);
     // A click on a switch under it only closes it.
     click(kSwitchCentreX, switchCentreY(3));

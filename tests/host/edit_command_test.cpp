@@ -2,7 +2,6 @@
 // Tonebird's and Nekobi's editors, and a session on a private Xvfb in which
 // the test clicks and drags and then closes the window or stops the host.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "editor_layout.h"
 #include "rgb_picture.h"
 #include "xvfb_fixture.h"
 
@@ -37,14 +37,13 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 std::string scratchFile(const std::string& name) {
-    return std::string(::testing::TempDir()) + "tonebird-edit-" + std::to_string(getpid()) +
-           "-" + name;
+    return std::string(::testing::TempDir()) + "tonebird-edit-" + std::to_string(getpid()) + "-" +
+           name;
 }
 
 // Runs tonebird-host with args to its end.
 void runHost(ChildProcess& host, const std::vector<std::string>& args,
-             const std::vector<std::string>& set = {},
-             const std::vector<std::string>& unset = {}) {
+             const std::vector<std::string>& set = {}, const std::vector<std::string>& unset = {}) {
     std::vector<std::string> argv{TONEBIRD_HOST_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(host.start(argv, set, unset));
@@ -115,7 +114,8 @@ protected:
 };
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-int switchCentreY(int position) { return 51 + 15 * position; }
+int switchCentreY(int position) { return editor_layout::octaveSwitchCentre(position).y; }
+constexpr int kSwitchCentreX = editor_layout::octaveSwitchCentre(0).x;
 
 TEST_F(EditCommandOnDisplay, ScreenshotOfTonebirdShowsTheChosenProgram) {
     RgbPicture artwork;
@@ -128,10 +128,11 @@ TEST_F(EditCommandOnDisplay, ScreenshotOfTonebirdShowsTheChosenProgram) {
         SCOPED_TRACE(c.program);
         RgbPicture picture;
         screenshot({"--program", c.program}, TONEBIRD_PLUGIN_PATH, picture);
-        ASSERT_EQ(picture.width, 285);
-        ASSERT_EQ(picture.height, 247);
+        ASSERT_EQ(picture.width, editor_layout::kWindowWidth);
+        ASSERT_EQ(picture.height, editor_layout::kWindowHeight);
         for (int position = 0; position < 5; ++position) {
-            EXPECT_EQ(picture.at(30, switchCentreY(position)) == kWhite, position == c.litSwitch)
+            EXPECT_EQ(picture.at(kSwitchCentreX, switchCentreY(position)) == kWhite,
+                      position == c.litSwitch)
                 << "switch " << position;
         }
         // Where no control lies, the window shows the artwork itself.
@@ -149,9 +150,9 @@ TEST_F(EditCommandOnDisplay, ScreenshotOfNekobi) {
     // Nekobi's editor (its OpenGL stack) leaves allocations behind at exit; in
     // a sanitizer build the leak report would fail the host for them.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string noLeakCheck =
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-        "detect_leaks=0";
+    const std::string noLeakCheck = std::string("ASAN_OPTIONS=") +
+                                    (asan != nullptr ? std::string(asan) + ":" : "") +
+                                    "detect_leaks=0";
     RgbPicture picture;
     screenshot({}, kNekobiPath, picture, {noLeakCheck});
     EXPECT_EQ(picture.width, 636);
@@ -177,10 +178,10 @@ TEST(EditorScreenshotScript, StartsItsOwnServerWithoutADisplay) {
     RgbPicture picture;
     ASSERT_TRUE(tbtest::readPngFile(file, picture));
     std::remove(file.c_str());
-    ASSERT_EQ(picture.width, 285);
-    ASSERT_EQ(picture.height, 247);
-    EXPECT_EQ(picture.at(30, switchCentreY(4)), kWhite);  // "Kick Drum": octave -2
-    EXPECT_NE(picture.at(30, switchCentreY(0)), kWhite);
+    ASSERT_EQ(picture.width, editor_layout::kWindowWidth);
+    ASSERT_EQ(picture.height, editor_layout::kWindowHeight);
+    EXPECT_EQ(picture.at(kSwitchCentreX, switchCentreY(4)), kWhite);  // "Kick Drum": octave -2
+    EXPECT_NE(picture.at(kSwitchCentreX, switchCentreY(0)), kWhite);
 }
 
 // A session: the host runs until the test closes its window or stops it.
@@ -190,8 +191,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(EditCommandOnDisplay::SetUp());
         display = XOpenDisplay(displayName().c_str());
         ASSERT_NE(display, nullptr);
-        ASSERT_TRUE(host.start({TONEBIRD_HOST_PATH, "edit", TONEBIRD_PLUGIN_PATH},
-                               {displayVariable()}));
+        ASSERT_TRUE(
+            host.start({TONEBIRD_HOST_PATH, "edit", TONEBIRD_PLUGIN_PATH}, {displayVariable()}));
         ASSERT_TRUE(host.waitForOutput(
             [](const std::string&, const std::string& err) { return contains(err, "Editing"); },
             kExitLimitMs))
@@ -242,8 +243,9 @@ protected:
     bool waitForEditorDrawn() {
         for (int attempt = 0; attempt < 1000; ++attempt) {
             RgbPicture picture;
-            if (tbtest::captureWindow(display, window, 285, 247, picture) &&
-                picture.at(30, switchCentreY(0)) == kWhite) {
+            if (tbtest::captureWindow(display, window, editor_layout::kWindowWidth,
+                                      editor_layout::kWindowHeight, picture) &&
+                picture.at(kSwitchCentreX, switchCentreY(0)) == kWhite) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -254,8 +256,8 @@ protected:
     // Where a point of the host window is on the screen.
     void toScreen(int x, int y, int& screenX, int& screenY) {
         Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX,
-                              &screenY, &child);
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX, &screenY,
+                              &child);
     }
     void moveTo(int x, int y) {
         int sx = 0, sy = 0;
@@ -280,7 +282,7 @@ protected:
 };
 
 TEST_F(EditSession, PrintsAutomationAndEndsWhenTheWindowIsClosed) {
-    moveTo(30, switchCentreY(3));
+    moveTo(kSwitchCentreX, switchCentreY(3));
     button(true);
     button(false);
     EXPECT_TRUE(waitForLine("automate 0 0.2500")) << host.out;
