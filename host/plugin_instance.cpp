@@ -11,15 +11,17 @@ namespace {
 // The instance whose entry point is running: callbacks made before the plug-in
 // has an AEffect (the version question) carry no effect pointer.
 thread_local PluginInstance* constructingInstance = nullptr;
+// The newest host of createHost that has not adopted its object yet: the
+// object's constructor calls back before the instance knows its effect.
+std::atomic<PluginInstance*> waitingHost{nullptr};
 
 constexpr std::size_t kTextBufferSize = 256;
 
 }  // namespace
 
 int CallbackLog::count(VstInt32 opcode) const {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [opcode](const HostCall& c) {
-        return c.opcode == opcode;
-    }));
+    return static_cast<int>(std::count_if(
+        calls.begin(), calls.end(), [opcode](const HostCall& c) { return c.opcode == opcode; }));
 }
 
 void CallbackLog::clear() { *this = CallbackLog(); }
@@ -41,20 +43,61 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const PluginLibrary& libr
     return instance;
 }
 
+std::unique_ptr<PluginInstance> PluginInstance::createHost(HostSettings settings) {
+    std::unique_ptr<PluginInstance> instance(new PluginInstance(settings));
+    waitingHost.store(instance.get());
+    return instance;
+}
+
+audioMasterCallback PluginInstance::callback() { return &PluginInstance::hostCallback; }
+
+void PluginInstance::adopt(AEffect* effect) {
+    PluginInstance* self = this;
+    waitingHost.compare_exchange_strong(self, nullptr);
+    ownsEffect = false;
+    aeffect = effect;
+    if (effect != nullptr) {
+        effect->user = this;
+    }
+}
+
 PluginInstance::~PluginInstance() {
-    if (aeffect != nullptr) {
+    PluginInstance* self = this;
+    waitingHost.compare_exchange_strong(self, nullptr);
+    if (aeffect != nullptr && ownsEffect) {
         close();
     }
 }
 
+template <typename Change>
+void PluginInstance::record(Change change) {
+    if (!hostSettings.lockLog) {
+        change(callbackLog);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        change(callbackLog);
+    }
+    logChanged.notify_all();
+}
+
+bool PluginInstance::waitForLog(const std::function<bool(const CallbackLog&)>& condition,
+                                std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(logMutex);
+    return logChanged.wait_for(lock, limit, [&] { return condition(callbackLog); });
+}
+
 VstIntPtr TONEBIRD_VST_CALL PluginInstance::hostCallback(AEffect* effect, VstInt32 opcode,
-                                                         VstInt32 index, VstIntPtr value,
-                                                         void* ptr, float opt) {
+                                                         VstInt32 index, VstIntPtr value, void* ptr,
+                                                         float opt) {
     PluginInstance* instance = nullptr;
     if (effect != nullptr && effect->user != nullptr) {
         instance = static_cast<PluginInstance*>(effect->user);
-    } else {
+    } else if (constructingInstance != nullptr) {
         instance = constructingInstance;
+    } else {
+        instance = waitingHost.load();
     }
     if (instance == nullptr) {
         return opcode == audioMasterVersion ? 2400 : 0;
@@ -66,7 +109,7 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
                                  float opt) {
     HostCall call{opcode, index, value, opt};
     if (hostSettings.recordCalls) {
-        callbackLog.calls.push_back(call);
+        record([&](CallbackLog& log) { log.calls.push_back(call); });
     }
     if (onCallback) {
         onCallback(*this, call);
@@ -75,7 +118,7 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         case audioMasterVersion:
             return hostSettings.version;
         case audioMasterAutomate:
-            callbackLog.automations.emplace_back(index, opt);
+            record([&](CallbackLog& log) { log.automations.emplace_back(index, opt); });
             return 0;
         case audioMasterWantMidi:
             return 1;
@@ -95,12 +138,14 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
                 if (event == nullptr || event->type != kVstMidiType) {
                     continue;
                 }
-                ++callbackLog.midiOutCount;
-                if (hostSettings.recordMidiOut) {
-                    VstMidiEvent copy;
-                    std::memcpy(&copy, event, sizeof(copy));
-                    callbackLog.midiOut.push_back(copy);
-                }
+                record([&](CallbackLog& log) {
+                    ++log.midiOutCount;
+                    if (hostSettings.recordMidiOut) {
+                        VstMidiEvent copy;
+                        std::memcpy(&copy, event, sizeof(copy));
+                        log.midiOut.push_back(copy);
+                    }
+                });
             }
             return 1;
         }
@@ -114,10 +159,10 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         case audioMasterGetBlockSize:
             return hostSettings.blockSize;
         case audioMasterBeginEdit:
-            callbackLog.beginEdits.push_back(index);
+            record([&](CallbackLog& log) { log.beginEdits.push_back(index); });
             return 1;
         case audioMasterEndEdit:
-            callbackLog.endEdits.push_back(index);
+            record([&](CallbackLog& log) { log.endEdits.push_back(index); });
             return 1;
         case audioMasterIdle:
         case audioMasterUpdateDisplay:
@@ -201,9 +246,7 @@ VstIntPtr PluginInstance::canDo(const std::string& text) {
 
 VstInt32 PluginInstance::program() { return static_cast<VstInt32>(dispatch(effGetProgram)); }
 
-void PluginInstance::setProgram(VstInt32 programIndex) {
-    dispatch(effSetProgram, 0, programIndex);
-}
+void PluginInstance::setProgram(VstInt32 programIndex) { dispatch(effSetProgram, 0, programIndex); }
 
 float PluginInstance::getParameter(VstInt32 index) {
     return aeffect != nullptr ? aeffect->getParameter(aeffect, index) : 0.0f;

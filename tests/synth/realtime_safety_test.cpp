@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "../framework/fake_host.h"
 #include "allocation_counter.h"
+#include "hosted_effect.h"
 #include "tonebird.h"
 
 namespace tbtest {
@@ -22,8 +22,8 @@ VstMidiEvent midi(unsigned char status, unsigned char d1, unsigned char d2) {
 }
 
 TEST(RealtimeSafety, AudioPathAllocatesNothing) {
-    FakeHost host;
-    Tonebird synth(&FakeHost::callback);
+    HostedEffect<Tonebird> hosted;
+    Tonebird& synth = hosted.effect;
     AEffect* effect = synth.getAeffect();
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
 
@@ -42,7 +42,9 @@ TEST(RealtimeSafety, AudioPathAllocatesNothing) {
     }
     std::vector<float> left(512), right(512);
     float* outputs[2] = {left.data(), right.data()};
-    host.opcodes.reserve(100000);
+    // The host keeps no copies while the plug-in runs.
+    hosted.host->settings().recordCalls = false;
+    hosted.host->settings().recordMidiOut = false;
 
     allocation_counter::start();
     for (int b = 0; b < 50; ++b) {
