@@ -34,7 +34,8 @@ protected:
 };
 
 TEST_F(NekobiRender, SoundsInMonoForTheWholeSong) {
-    hostprocess::Result result = render({kNekobiPath, midi, output("nekobi.wav"), "--tail", "0.5"});
+    tbtest::ProgramResult result =
+        render({kNekobiPath, midi, output("nekobi.wav"), "--tail", "0.5"});
     ASSERT_EQ(result.status, 0) << result.err;
     SoundFile sound;
     ASSERT_TRUE(readSoundFile(output("nekobi.wav"), &sound));
@@ -48,10 +49,11 @@ TEST_F(NekobiRender, SoundsInMonoForTheWholeSong) {
 }
 
 TEST_F(NekobiRender, ProgramNameAndParameterSettingsReachIt) {
-    hostprocess::Result loud =
+    tbtest::ProgramResult loud =
         render({kNekobiPath, midi, output("loud.wav"), "--program", "default", "--set", "7=1"});
     ASSERT_EQ(loud.status, 0) << loud.err;
-    hostprocess::Result quiet = render({kNekobiPath, midi, output("quiet.wav"), "--set", "7=0.2"});
+    tbtest::ProgramResult quiet =
+        render({kNekobiPath, midi, output("quiet.wav"), "--set", "7=0.2"});
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     SoundFile loudSound;
     SoundFile quietSound;
