@@ -1,6 +1,7 @@
 #include "plugin_instance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -20,8 +21,9 @@ constexpr std::size_t kTextBufferSize = 256;
 }  // namespace
 
 int CallbackLog::count(VstInt32 opcode) const {
-    return static_cast<int>(std::count_if(
-        calls.begin(), calls.end(), [opcode](const HostCall& c) { return c.opcode == opcode; }));
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [opcode](const HostCall& c) {
+        return c.opcode == opcode;
+    }));
 }
 
 void CallbackLog::clear() { *this = CallbackLog(); }
@@ -71,26 +73,16 @@ PluginInstance::~PluginInstance() {
 
 template <typename Change>
 void PluginInstance::record(Change change) {
-    if (!hostSettings.lockLog) {
-        change(callbackLog);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
+    if (guardLog) {
+        guardLog([&] { change(callbackLog); });
+    } else {
         change(callbackLog);
     }
-    logChanged.notify_all();
-}
-
-bool PluginInstance::waitForLog(const std::function<bool(const CallbackLog&)>& condition,
-                                std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(logMutex);
-    return logChanged.wait_for(lock, limit, [&] { return condition(callbackLog); });
 }
 
 VstIntPtr TONEBIRD_VST_CALL PluginInstance::hostCallback(AEffect* effect, VstInt32 opcode,
-                                                         VstInt32 index, VstIntPtr value, void* ptr,
-                                                         float opt) {
+                                                         VstInt32 index, VstIntPtr value,
+                                                         void* ptr, float opt) {
     PluginInstance* instance = nullptr;
     if (effect != nullptr && effect->user != nullptr) {
         instance = static_cast<PluginInstance*>(effect->user);
@@ -246,7 +238,9 @@ VstIntPtr PluginInstance::canDo(const std::string& text) {
 
 VstInt32 PluginInstance::program() { return static_cast<VstInt32>(dispatch(effGetProgram)); }
 
-void PluginInstance::setProgram(VstInt32 programIndex) { dispatch(effSetProgram, 0, programIndex); }
+void PluginInstance::setProgram(VstInt32 programIndex) {
+    dispatch(effSetProgram, 0, programIndex);
+}
 
 float PluginInstance::getParameter(VstInt32 index) {
     return aeffect != nullptr ? aeffect->getParameter(aeffect, index) : 0.0f;

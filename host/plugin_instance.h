@@ -4,15 +4,11 @@
 // in this process and adopted (createHost, adopt): the tests' one host.
 //
 // An instance is used from one thread at a time unless a test says otherwise;
-// the callback log is not synchronised unless HostSettings::lockLog is set.
+// the callback log is not synchronised unless guardLog says how.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,20 +20,17 @@ namespace tbhost {
 
 // What the host answers to the plug-in's callbacks. Tests change it freely.
 struct HostSettings {
-    VstIntPtr version = 2400;     // audioMasterVersion; 0 makes main give up
-    float sampleRate = 44100.0f;  // audioMasterGetSampleRate
-    VstInt32 blockSize = 512;     // audioMasterGetBlockSize
-    VstIntPtr tempoAt = 1200000;  // audioMasterTempoAt: bpm x 10000
+    VstIntPtr version = 2400;          // audioMasterVersion; 0 makes main give up
+    float sampleRate = 44100.0f;       // audioMasterGetSampleRate
+    VstInt32 blockSize = 512;          // audioMasterGetBlockSize
+    VstIntPtr tempoAt = 1200000;       // audioMasterTempoAt: bpm x 10000
     // When set, answers audioMasterTempoAt from the sample position asked about
     // (bpm x 10000) in place of tempoAt.
     std::function<VstIntPtr(VstIntPtr samplePos)> tempoAtPosition;
-    bool timeInfoAvailable = true;  // audioMasterGetTime answers null when false
-    VstTimeInfo timeInfo{};         // answered by audioMasterGetTime
-    bool recordMidiOut = true;      // keep copies of MIDI the plug-in sends
-    bool recordCalls = true;        // keep every callback in CallbackLog::calls
-    // Callbacks update the log under a lock, so that another thread may wait on
-    // it (waitForLog). Off by default: the audio path then takes no lock.
-    bool lockLog = false;
+    bool timeInfoAvailable = true;     // audioMasterGetTime answers null when false
+    VstTimeInfo timeInfo{};            // answered by audioMasterGetTime
+    bool recordMidiOut = true;         // keep copies of MIDI the plug-in sends
+    bool recordCalls = true;           // keep every callback in CallbackLog::calls
 };
 
 struct HostCall {
@@ -48,12 +41,12 @@ struct HostCall {
 };
 
 struct CallbackLog {
-    std::vector<HostCall> calls;                          // every callback, in order (recordCalls)
-    std::vector<VstMidiEvent> midiOut;                    // audioMasterProcessEvents
+    std::vector<HostCall> calls;                    // every callback, in order (recordCalls)
+    std::vector<VstMidiEvent> midiOut;              // audioMasterProcessEvents
     std::vector<std::pair<VstInt32, float>> automations;  // audioMasterAutomate
     std::vector<VstInt32> beginEdits;
     std::vector<VstInt32> endEdits;
-    long midiOutCount = 0;  // MIDI events sent, recorded or not
+    long midiOutCount = 0;                          // MIDI events sent, recorded or not
 
     int count(VstInt32 opcode) const;
     void clear();
@@ -88,11 +81,10 @@ public:
     AEffect* effect() const { return aeffect; }
     HostSettings& settings() { return hostSettings; }
     CallbackLog& log() { return callbackLog; }
-    // [any-thread] Waits until condition holds on the log, at most limit, and
-    // answers whether it did. Needs lockLog: the condition runs under the lock
-    // the callbacks take, each callback wakes the wait.
-    bool waitForLog(const std::function<bool(const CallbackLog&)>& condition,
-                    std::chrono::milliseconds limit);
+    // When set, every change a callback makes to the log runs inside it
+    // (guardLog calls change once), e.g. under a lock that another thread
+    // reading the log takes. Unset, the log is changed directly, with no lock.
+    std::function<void(const std::function<void()>& change)> guardLog;
 
     // Runs inside every callback before it is answered, e.g. to call back into
     // the dispatcher the way some hosts do.
@@ -135,8 +127,8 @@ public:
     void processReplacing(float** inputs, float** outputs, VstInt32 frames);
 
     // Builds a MIDI event record the way a host fills one.
-    static VstMidiEvent midiEvent(unsigned char status, unsigned char data1, unsigned char data2,
-                                  VstInt32 deltaFrames = 0);
+    static VstMidiEvent midiEvent(unsigned char status, unsigned char data1,
+                                  unsigned char data2, VstInt32 deltaFrames = 0);
 
 private:
     explicit PluginInstance(HostSettings settings);
@@ -144,7 +136,7 @@ private:
                                                     VstInt32 index, VstIntPtr value, void* ptr,
                                                     float opt);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
-    // Runs change on the log, under the log's lock when lockLog is set.
+    // Runs change on the log, inside guardLog when it is set.
     template <typename Change>
     void record(Change change);
     std::string readText(VstInt32 opcode, VstInt32 index, VstIntPtr value = 0);
@@ -153,8 +145,6 @@ private:
     bool ownsEffect = true;  // false for an adopted object: no effClose
     HostSettings hostSettings;
     CallbackLog callbackLog;
-    std::mutex logMutex;
-    std::condition_variable logChanged;
     VstTimeInfo timeInfoAnswer{};
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "editor_layout.h"
+#include "locked_log.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "rgb_picture.h"
@@ -90,11 +91,10 @@ protected:
         std::string error;
         library = tbhost::PluginLibrary::load(TONEBIRD_PLUGIN_PATH, &error);
         ASSERT_TRUE(library) << error;
-        // The pointer thread waits on the log while the plug-in reports.
-        tbhost::HostSettings settings;
-        settings.lockLog = true;
-        plugin = tbhost::PluginInstance::create(*library, settings);
+        plugin = tbhost::PluginInstance::create(*library);
         ASSERT_TRUE(plugin);
+        // The pointer thread waits on the log while the plug-in reports.
+        reports = std::make_unique<tbtest::LockedLog>(*plugin);
         plugin->open();
         plugin->resume();
 
@@ -111,6 +111,7 @@ protected:
         if (plugin) {
             plugin->dispatch(effEditClose);
         }
+        reports.reset();
         plugin.reset();
         library.reset();
         pointer.reset();
@@ -205,7 +206,7 @@ protected:
 
     // Waits until condition holds on what the plug-in reported; false after the limit.
     bool waitForReports(const std::function<bool(const tbhost::CallbackLog&)>& condition) {
-        return plugin->waitForLog(condition, kWaitLimit);
+        return reports->waitFor(condition, kWaitLimit);
     }
 
     // Left press at from, a move to to in steps, release. The press must
@@ -251,6 +252,7 @@ protected:
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<tbhost::PluginLibrary> library;
     std::unique_ptr<tbhost::PluginInstance> plugin;
+    std::unique_ptr<tbtest::LockedLog> reports;  // of plugin's log; goes before it
 };
 
 // The centre of the octave switch at position k (0 = +2 at the top).

@@ -7,6 +7,7 @@
 
 #include "audio_effect.h"
 #include "hosted_effect.h"
+#include "locked_log.h"
 #include "plugin_instance.h"
 
 namespace tbtest {
@@ -51,19 +52,19 @@ TEST(InProcessHost, LeavesTheAdoptedObjectToItsOwner) {
     EXPECT_TRUE(gone);
 }
 
-TEST(InProcessHost, AnotherThreadWaitsOnTheLockedLog) {
+TEST(InProcessHost, AnotherThreadWaitsOnAGuardedLog) {
     HostedEffect<AskingEffect> hosted(nullptr);
-    hosted.host->settings().lockLog = true;
+    LockedLog log(*hosted.host);
     std::thread reporter([&] {
         std::this_thread::sleep_for(20ms);
         hosted.effect.setParameterAutomated(0, 0.5f);
     });
-    const bool seen = hosted.host->waitForLog(
+    const bool seen = log.waitFor(
         [](const tbhost::CallbackLog& log) { return !log.automations.empty(); }, 10s);
     reporter.join();
     EXPECT_TRUE(seen);
     // A condition that never holds gives up at the limit.
-    EXPECT_FALSE(hosted.host->waitForLog(
+    EXPECT_FALSE(log.waitFor(
         [](const tbhost::CallbackLog& log) { return log.automations.size() > 1; }, 50ms));
 }
 

@@ -3,7 +3,6 @@
 // the test clicks and drags and then closes the window or stops the host.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +14,9 @@
 
 #include "child_process.h"
 #include "editor_layout.h"
+#include "peer_plugins.h"
 #include "rgb_picture.h"
+#include "x11_windows.h"
 #include "xvfb_fixture.h"
 
 // After GoogleTest: Xlib's macros would break its headers.
@@ -27,10 +28,10 @@
 namespace {
 
 using tbtest::ChildProcess;
+using tbtest::kNekobiPath;
 using tbtest::RgbPicture;
 
 constexpr int kExitLimitMs = 30000;
-constexpr const char* kNekobiPath = "/usr/lib/vst/Nekobi-vst.so";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -143,10 +144,7 @@ TEST_F(EditCommandOnDisplay, ScreenshotOfTonebirdShowsTheChosenProgram) {
 }
 
 TEST_F(EditCommandOnDisplay, ScreenshotOfNekobi) {
-    struct stat info;
-    if (stat(kNekobiPath, &info) != 0) {
-        GTEST_SKIP() << kNekobiPath << " is missing: install Debian's dpf-plugins-vst";
-    }
+    TBTEST_NEED_PEER_PLUGIN(kNekobiPath);
     // Nekobi's editor (its OpenGL stack) leaves allocations behind at exit; in
     // a sanitizer build the leak report would fail the host for them.
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -197,7 +195,7 @@ protected:
             [](const std::string&, const std::string& err) { return contains(err, "Editing"); },
             kExitLimitMs))
             << host.err;
-        window = findWindow("Tonebird");
+        window = tbtest::findWindow(display, "Tonebird");
         ASSERT_NE(window, 0u) << "no window titled Tonebird";
         ASSERT_TRUE(waitForEditorDrawn());
     }
@@ -208,35 +206,6 @@ protected:
         if (display != nullptr) {
             XCloseDisplay(display);
         }
-    }
-
-    Window findWindow(const char* title) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
-                           &count) != 0) {
-                for (unsigned i = 0; i < count && found == 0; ++i) {
-                    char* name = nullptr;
-                    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                        if (std::string(name) == title) {
-                            found = children[i];
-                        }
-                        XFree(name);
-                    }
-                }
-                if (children != nullptr) {
-                    XFree(children);
-                }
-            }
-            if (found != 0) {
-                return found;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
     }
 
     // Waits until the +2 switch of program 0 shows lit: the editor has drawn.

@@ -4,19 +4,19 @@
 
 #include <filesystem>
 
+#include "peer_plugins.h"
 #include "render_cli_fixture.h"
 
 namespace tbhost {
 namespace {
 
-constexpr const char* kNekobiPath = "/usr/lib/vst/Nekobi-vst.so";
+using tbtest::kNekobiPath;
+
 
 class NekobiRender : public RenderCliTest {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kNekobiPath)) {
-            GTEST_SKIP() << kNekobiPath << " is not installed (Debian package dpf-plugins-vst)";
-        }
+        TBTEST_NEED_PEER_PLUGIN(kNekobiPath);
         RenderCliTest::SetUp();
         // Notes at 0.25-0.75 s and 1.0-1.25 s.
         midi = input("notes.mid", notesFile({{240, 720}, {960, 1200}}, 45));

@@ -16,6 +16,7 @@
 #include "editor_layout.h"
 #include "rgb_picture.h"
 #include "windows_build.h"
+#include "x11_windows.h"
 
 // After GoogleTest: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
@@ -129,7 +130,7 @@ protected:
             [](const std::string&, const std::string& err) { return contains(err, "Editing"); },
             kExitLimitMs))
             << host.err;
-        window = findWindow("Tonebird");
+        window = tbtest::findWindow(display, "Tonebird");
         ASSERT_NE(window, 0u) << "no window titled Tonebird";
         ASSERT_TRUE(waitForScreen([](const RgbPicture& p) {
             return p.at(kSwitchCentreX, switchCentreY(0)) == kWhite;  // program 0: +2 lit
@@ -142,37 +143,6 @@ protected:
         if (display != nullptr) {
             XCloseDisplay(display);
         }
-    }
-
-    // Wine shows a top-level window's client area as an X window of its own,
-    // titled like the window.
-    Window findWindow(const char* title) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
-                           &count) != 0) {
-                for (unsigned i = 0; i < count && found == 0; ++i) {
-                    char* name = nullptr;
-                    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                        if (std::string(name) == title) {
-                            found = children[i];
-                        }
-                        XFree(name);
-                    }
-                }
-                if (children != nullptr) {
-                    XFree(children);
-                }
-            }
-            if (found != 0) {
-                return found;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
     }
 
     bool screen(RgbPicture& picture) {
