@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "vst_events.h"
+
 namespace tbhost {
 
 namespace {
@@ -263,14 +265,9 @@ VstIntPtr PluginInstance::sendEvents(const std::vector<VstMidiEvent>& events) {
 }
 
 VstIntPtr PluginInstance::sendEventPointers(std::vector<VstEvent*> events) {
-    // VstEvents declares two entries; a longer list lives in a larger block.
-    std::size_t slots = std::max<std::size_t>(events.size(), 2);
-    std::vector<unsigned char> block(sizeof(VstEvents) + (slots - 2) * sizeof(VstEvent*), 0);
-    auto* list = reinterpret_cast<VstEvents*>(block.data());
-    list->numEvents = static_cast<VstInt32>(events.size());
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        list->events[i] = events[i];
-    }
+    std::vector<unsigned char> block;
+    VstEvents* list =
+        layOutEventList(block, events.size(), [&](std::size_t i) { return events[i]; });
     return dispatch(effProcessEvents, 0, 0, list);
 }
 
@@ -288,14 +285,7 @@ void PluginInstance::processReplacing(float** inputs, float** outputs, VstInt32 
 
 VstMidiEvent PluginInstance::midiEvent(unsigned char status, unsigned char data1,
                                        unsigned char data2, VstInt32 deltaFrames) {
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof(VstMidiEvent);
-    event.deltaFrames = deltaFrames;
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(data1);
-    event.midiData[2] = static_cast<char>(data2);
-    return event;
+    return tbhost::midiEvent(status, data1, data2, deltaFrames);
 }
 
 }  // namespace tbhost

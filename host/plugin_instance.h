@@ -126,7 +126,7 @@ public:
     void process(float** inputs, float** outputs, VstInt32 frames);
     void processReplacing(float** inputs, float** outputs, VstInt32 frames);
 
-    // Builds a MIDI event record the way a host fills one.
+    // Builds a MIDI event record the way a host fills one (vst_events.h).
     static VstMidiEvent midiEvent(unsigned char status, unsigned char data1,
                                   unsigned char data2, VstInt32 deltaFrames = 0);
 
