@@ -57,8 +57,6 @@ public:
     virtual float getRelease() const { return release; }
     // The point of the background bitmap under the control's top-left corner.
     virtual void setBackgroundOffset(CPoint offset) { backgroundOffset = offset; }
-    // Kept for controls derived from this one; does nothing here.
-    virtual void refresh() {}
     // Recomputes the points of one part from the values (other parts: nothing).
     // The attack part also moves the decay point, which keeps its length.
     virtual void updatePoint(int part);

@@ -18,6 +18,9 @@ constexpr float kOctaveScale = 4.0f;
 
 constexpr int kParameterBits = 32;
 
+// The knob strip's frames are drawn for the sweep the knob turns through.
+static_assert(kKnobSweepDegrees == CAnimKnob::kSweepDegrees);
+
 CRect boundsOf(const CBitmap* bitmap) {
     return CRect(0, 0, bitmap->getWidth(), bitmap->getHeight());
 }

@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 build=${1:-build-tests}
+case "$build" in
+  /*) ;;
+  *) build=$(pwd)/$build ;;
+esac
 jobs=$(nproc)
 
 windows_builds=""
@@ -17,13 +21,13 @@ if [ "${TONEBIRD_WINDOWS_TESTS:-1}" != 0 ]; then
   scripts/install-wine.sh
   for target in i686 x86_64; do
     scripts/build-windows.sh "$target" "$build-windows-$target"
-    windows_builds+="${windows_builds:+;}$target=$(pwd)/$build-windows-$target"
+    windows_builds+="${windows_builds:+;}$target=$build-windows-$target"
   done
   echo "Windows builds ready in $((SECONDS - started)) s"
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEBIRD_SANITIZE=ON \
-      -DTONEBIRD_BUILD_TESTS=ON -DTONEBIRD_BUILD_BENCH=ON \
+      -DTONEBIRD_WERROR=ON -DTONEBIRD_BUILD_TESTS=ON -DTONEBIRD_BUILD_BENCH=ON \
       -DTONEBIRD_WINDOWS_BUILDS="$windows_builds"
 cmake --build "$build" -j "$jobs"
 

@@ -16,7 +16,9 @@ public:
     static constexpr float kSweepDegrees = 300.0f;
 
     // frameCount frames of frameHeight pixels, top to bottom, in bitmap.
-    // offset is accepted for the classic signature and not used.
+    // offset stays in the signature because the toolkit's knob takes one (an
+    // editor passes its rectangle's top-left corner), but a knob always draws
+    // its frame over its own rectangle, so the value has no effect.
     CAnimKnob(const CRect& size, CControlListener* listener, long tag, int frameCount,
               int frameHeight, CBitmap* bitmap, const CPoint& offset = CPoint());
 

@@ -1,5 +1,5 @@
 // The few things the toolkit needs from a window system, one binding per system
-// (X11 on Linux, an offscreen one for tests; Win32 to come).
+// (X11 on Linux, Win32 on Windows, and an offscreen one for tests).
 //
 // Threads: a platform window is made, used and destroyed on the editor's GUI
 // thread only; no call may come from any other thread.
