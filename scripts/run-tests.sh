@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test, the Windows builds' included: the 32-bit and 64-bit Windows
 # programs are cross-built and their tests run under wine (TONEBIRD_WINDOWS_TESTS=0
-# leaves them out). Usage: scripts/run-tests.sh [BUILD_DIR]
+# leaves them out). TONEBIRD_JOBS (default: the processors) limits parallel
+# jobs. Usage: scripts/run-tests.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ case "$build" in
   /*) ;;
   *) build=$(pwd)/$build ;;
 esac
-jobs=$(nproc)
+jobs=${TONEBIRD_JOBS:-$(nproc)}
 
 windows_builds=""
 if [ "${TONEBIRD_WINDOWS_TESTS:-1}" != 0 ]; then
