@@ -6,27 +6,18 @@
 # lines and builds a static library holding the files' bytes in a table, which
 # its findResource searches by type and id.
 #
-# The toolkit calls findResource, so it links the resource library itself and
-# the library always follows it on a link line. Which one is the choice of the
-# program being linked: the one tonebird_use_resource_library gave it (a test
-# with its own images), else the instrument's tonebird_resources.
-set(TONEBIRD_PROGRAM_RESOURCE_LIBRARY
-    "$<IF:$<BOOL:$<TARGET_PROPERTY:TONEBIRD_RESOURCE_LIBRARY>>,$<TARGET_PROPERTY:TONEBIRD_RESOURCE_LIBRARY>,tonebird_resources>")
-
-# tonebird_use_resource_library(TARGET LIBRARY): TARGET, and the toolkit in
-# it, find their resources in LIBRARY, a library of tonebird_add_resource_library.
-function(tonebird_use_resource_library target library)
-  set_property(TARGET ${target} PROPERTY TONEBIRD_RESOURCE_LIBRARY ${library})
-  target_link_libraries(${target} PRIVATE ${library})
-endfunction()
+# The toolkit calls findResource but names no table: each program links the
+# one it shows (the instrument its tonebird_resources, a test its own images).
+# The table's objects go into the program itself, so it matters not where on
+# the link line the program names it.
 
 set(TONEBIRD_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_resources.cmake)
 set(TONEBIRD_EMBEDDED_LOOKUP ${CMAKE_CURRENT_LIST_DIR}/../editor/toolkit/embedded/embedded_resources.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/resource_script.cmake)
 
-# tonebird_add_resource_library(NAME RC_FILE): a static library with the table of
-# every resource listed in RC_FILE. A listed file that is missing is left out of
-# the table (its lookup finds nothing) with a warning.
+# tonebird_add_resource_library(NAME RC_FILE): an object library with the table
+# of every resource listed in RC_FILE and its findResource. A listed file that
+# is missing is left out of the table (its lookup finds nothing) with a warning.
 function(tonebird_add_resource_library name rc_file)
   get_filename_component(rc_file ${rc_file} ABSOLUTE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${rc_file})
@@ -50,7 +41,7 @@ function(tonebird_add_resource_library name rc_file)
             ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/resource_script.cmake
     COMMENT "Embedding the resources of ${rc_file}"
     VERBATIM)
-  add_library(${name} STATIC ${output} ${TONEBIRD_EMBEDDED_LOOKUP})
+  add_library(${name} OBJECT ${output} ${TONEBIRD_EMBEDDED_LOOKUP})
   target_include_directories(${name} PRIVATE
     ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit
     ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../editor/toolkit/embedded)

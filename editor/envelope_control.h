@@ -8,8 +8,8 @@
 // listener once per pass of the drag loop; the listener reads the values back
 // through the getters. The control knows nothing of parameters.
 //
-// Threads: GUI thread only, setters included (the editor hands parameter
-// changes from other threads over to its idle before calling them).
+// The setters too run on the main thread only: the editor hands parameter
+// changes from other threads over to its idle before calling them.
 #pragma once
 
 #include "bitmap.h"
@@ -26,7 +26,7 @@ public:
     // Part numbers of updatePoint.
     enum Part : int { kAttackPart = 0, kDecayPart = 1, kSustainPart = 2, kReleasePart = 3 };
 
-    // attackTag is also the control's tag until a handle is dragged. handleBitmap
+    // [main-thread] attackTag is also the control's tag until a handle is dragged. handleBitmap
     // (may be null: plain squares in lineColor) and background (may be null) are
     // each held with one reference.
     EnvelopeControl(const CRect& size, CControlListener* listener, long attackTag, long decayTag,
@@ -34,19 +34,19 @@ public:
                     CBitmap* handleBitmap, CBitmap* background);
     ~EnvelopeControl() override;
 
-    // Renders the whole control into its surface, then copies it to context
+    // [main-thread] Renders the whole control into its surface, then copies it to context
     // onto the control's rectangle. Without a surface (not attached, or it
     // could not be made) it draws nothing, and the frame's drawing under it stays.
     void draw(CDrawContext* context) override;
-    // A left press on the attack, decay or release handle starts a modal drag
+    // [main-thread] A left press on the attack, decay or release handle starts a modal drag
     // that lasts until the left button is let go.
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
-    // The frame takes the control out: the surface goes.
+    // [main-thread] The frame takes the control out: the surface goes.
     bool removed(CView* parent) override;
-    // The frame adds the control: a new surface, W x H, cleared to backColor.
+    // [main-thread] The frame adds the control: a new surface, W x H, cleared to backColor.
     bool attached(CView* parent) override;
 
-    // Store the value unchanged (no clamping), move its points, redraw at idle.
+    // [main-thread] Store the value unchanged (no clamping), move its points, redraw at idle.
     virtual void setAttack(float value);
     virtual void setDecay(float value);
     virtual void setSustain(float value);
@@ -55,11 +55,9 @@ public:
     virtual float getDecay() const { return decay; }
     virtual float getSustain() const { return sustain; }
     virtual float getRelease() const { return release; }
-    // The point of the background bitmap under the control's top-left corner.
+    // [main-thread] The point of the background bitmap under the control's top-left corner.
     virtual void setBackgroundOffset(CPoint offset) { backgroundOffset = offset; }
-    // Kept for controls derived from this one; does nothing here.
-    virtual void refresh() {}
-    // Recomputes the points of one part from the values (other parts: nothing).
+    // [main-thread] Recomputes the points of one part from the values (other parts: nothing).
     // The attack part also moves the decay point, which keeps its length.
     virtual void updatePoint(int part);
 
@@ -73,14 +71,14 @@ public:
     CPoint getBackgroundOffset() const { return backgroundOffset; }
     const COffscreenContext* getSurface() const { return offscreen; }
 
-    // The corners of the polyline, relative to the control's top-left corner.
+    // [main-thread] The corners of the polyline, relative to the control's top-left corner.
     CPoint getStartPoint() const { return startPoint; }
     CPoint getAttackPoint() const { return attackPoint; }
     CPoint getDecayPoint() const { return decayPoint; }
     CPoint getReleasePoint() const { return releasePoint; }
     CPoint getEndPoint() const { return endPoint; }
 
-    // Where each handle is drawn, relative to the control (right = left + hw,
+    // [main-thread] Where each handle is drawn, relative to the control (right = left + hw,
     // bottom = top + hh). The press test uses the same rectangles.
     CRect startHandleRect() const;
     CRect attackHandleRect() const;
@@ -88,13 +86,13 @@ public:
     CRect releaseHandleRect() const;
     CRect endHandleRect() const;
 
-    // A band two pixels wide from (x1, y1) towards (x2, y2), anti-aliased across
+    // [main-thread] A band two pixels wide from (x1, y1) towards (x2, y2), anti-aliased across
     // its width with 8 bits of sub-pixel position. Stepped along the longer axis
     // (along y when both are equal) from the end with the smaller coordinate; the
     // far end's column (or row) is not painted. Nothing for a single point.
     static void drawSmoothLine(CDrawContext* surface, int x1, int y1, int x2, int y2,
                                const CColor& color);
-    // Lays color over one pixel with alpha 0 (nothing) to 255 (the colour itself):
+    // [main-thread] Lays color over one pixel with alpha 0 (nothing) to 255 (the colour itself):
     // new = old + trunc((color - old) x (alpha x 1/255)), in single precision.
     static void blendPixel(CDrawContext* surface, const CPoint& p, const CColor& color,
                            int alpha);

@@ -1,47 +1,25 @@
 #include "tonebird_editor.h"
 
 #include "audio_effect.h"
+#include "editor_layout.h"
 #include "frame.h"
 #include "mouse_state.h"
 #include "tonebird.h"
 
 namespace {
 
-// Bitmap resource ids.
-constexpr long kBackgroundBitmapId = 128;
-constexpr long kKnobBitmapId = 129;
-constexpr long kSwitchBitmapId = 130;
-constexpr long kAboutBitmapId = 131;
+using namespace editor_layout;
 
-// The octave switches: a column at x 23, one every 15 pixels from y 44, top
-// (+2 octaves) to bottom (-2). Their size is one frame of the switch bitmap.
-constexpr int kSwitchLeft = 23;
-constexpr int kSwitchTop = 44;
-constexpr int kSwitchSpacing = 15;
 constexpr int kOctaveSwitchTag = kOctave;
 constexpr int kHighestOctaveIndex = TonebirdEditor::kOctaveSwitchCount - 1;
 // A click sends index x 0.25.
 constexpr float kOctaveStep = 0.25f;
 constexpr float kOctaveScale = 4.0f;
 
-// The knobs' film strip.
-constexpr int kKnobFrames = 79;
-constexpr int kKnobFrameHeight = 42;
-constexpr CRect kAmpLengthKnobRect(89, 62, 131, 104);
-constexpr CRect kPitchLengthKnobRect(28, 172, 70, 214);
-constexpr CRect kPitchDepthKnobRect(90, 172, 132, 214);
-
-constexpr CRect kAmpEnvelopeRect(145, 55, 266, 124);
-constexpr CRect kPitchEnvelopeRect(145, 165, 266, 234);
-// The two panels' grounds differ slightly in the artwork.
-constexpr CColor kAmpEnvelopeBackColor{140, 159, 176, 0};
-constexpr CColor kPitchEnvelopeBackColor{140, 158, 178, 0};
-constexpr CColor kEnvelopeLineColor{255, 255, 255, 0};
-
-// The maker line under the title opens the about screen.
-constexpr CRect kAboutClickRect(7, 27, 60, 35);
-
 constexpr int kParameterBits = 32;
+
+// The knob strip's frames are drawn for the sweep the knob turns through.
+static_assert(kKnobSweepDegrees == CAnimKnob::kSweepDegrees);
 
 CRect boundsOf(const CBitmap* bitmap) {
     return CRect(0, 0, bitmap->getWidth(), bitmap->getHeight());
@@ -136,10 +114,8 @@ void TonebirdEditor::createControls() {
     const int switchWidth = switchBitmap->getWidth();
     const int switchHeight = switchBitmap->getHeight() / 2;
     for (int position = 0; position < kOctaveSwitchCount; ++position) {
-        const int top = kSwitchTop + kSwitchSpacing * position;
-        auto* button = new COnOffButton(CRect(kSwitchLeft, top, kSwitchLeft + switchWidth,
-                                              top + switchHeight),
-                                        this, kOctaveSwitchTag, switchBitmap);
+        auto* button = new COnOffButton(octaveSwitchRect(position, switchWidth, switchHeight), this,
+                                        kOctaveSwitchTag, switchBitmap);
         button->setValue(position == kHighestOctaveIndex - octaveIndex ? 1.0f : 0.0f);
         button->setTransparency(true);
         frame->addView(button);
@@ -147,8 +123,8 @@ void TonebirdEditor::createControls() {
     }
 
     auto makeKnob = [this](const CRect& r, VstInt32 index) {
-        auto* knob = new CAnimKnob(r, this, index, kKnobFrames, kKnobFrameHeight, knobBitmap,
-                                   r.topLeft());
+        auto* knob =
+            new CAnimKnob(r, this, index, kKnobFrames, kKnobFrameHeight, knobBitmap, r.topLeft());
         knob->setTransparency(true);
         knob->setValue(parameter(index));
         frame->addView(knob);
@@ -159,9 +135,9 @@ void TonebirdEditor::createControls() {
     pitchDepthKnob = makeKnob(kPitchDepthKnobRect, kPitchDepth);
 
     auto makeEnvelope = [this](const CRect& r, VstInt32 first, CColor backColor) {
-        auto* envelope = new EnvelopeControl(r, this, first, first + 1, first + 2, first + 3,
-                                             backColor, kEnvelopeLineColor, nullptr,
-                                             backgroundBitmap);
+        auto* envelope =
+            new EnvelopeControl(r, this, first, first + 1, first + 2, first + 3, backColor,
+                                kEnvelopeLineColor, nullptr, backgroundBitmap);
         envelope->setBackgroundOffset(r.topLeft());
         envelope->setAttack(parameter(first));
         envelope->setDecay(parameter(first + 1));

@@ -6,11 +6,9 @@
 // plug-in as setParameterAutomated; a parameter change from anywhere reaches
 // setParameter and moves the matching control.
 //
-// Threads: the host's GUI thread calls the constructor, open, close, idle and
-// everything the controls call (valueChanged). setParameter may come from any
-// thread, the audio thread included: it only marks the parameter as changed
-// (an atomic bit) and posts an update; the next idle, on the GUI thread, reads
-// the parameter and moves its control.
+// setParameter may come from any thread, the audio thread included: it only
+// marks the parameter as changed (an atomic bit) and posts an update; the next
+// idle reads the parameter and moves its control.
 #pragma once
 
 #include <atomic>
@@ -19,6 +17,7 @@
 #include "anim_knob.h"
 #include "bitmap.h"
 #include "control_listener.h"
+#include "editor_layout.h"
 #include "envelope_control.h"
 #include "gui_editor.h"
 #include "on_off_button.h"
@@ -28,29 +27,29 @@ class AudioEffect;
 
 class TonebirdEditor : public AEffGUIEditor, public CControlListener {
 public:
-    static constexpr int kOctaveSwitchCount = 5;
+    static constexpr int kOctaveSwitchCount = editor_layout::kOctaveSwitchCount;
     // The about screen's tag; it sends nothing.
     static constexpr long kAboutTag = 131;
 
-    // Registers itself as the effect's editor and loads the window artwork, whose
+    // [main-thread] Registers itself as the effect's editor and loads the window artwork, whose
     // size becomes the editor's. Opens no window and no display connection.
     explicit TonebirdEditor(AudioEffect* effect);
-    // Releases the artwork. A window still open is closed first.
+    // [main-thread] Releases the artwork. A window still open is closed first.
     ~TonebirdEditor() override;
 
-    // Builds the frame in parentWindow and the eleven controls from the current
+    // [main-thread] Builds the frame in parentWindow and the eleven controls from the current
     // parameter values. Answers true.
     bool open(void* parentWindow) override;
-    // Deletes the frame with its controls and releases bitmaps 129 to 131.
+    // [main-thread] Deletes the frame with its controls and releases bitmaps 129 to 131.
     void close() override;
-    // Any thread: while the window is open, marks the parameter for the next
+    // [any-thread] While the window is open, marks the parameter for the next
     // idle (value is not used: the control takes the plug-in's current value).
     void setParameter(VstInt32 index, float value) override;
 
-    // GUI thread: a control changed by the user, named by its current tag.
+    // [main-thread] A control changed by the user, named by its current tag.
     void valueChanged(CDrawContext* context, CControl* control) override;
 
-    // For tests and tools; the control pointers are valid only while open.
+    // [main-thread] For tests and tools; the control pointers are valid only while open.
     int getOctaveIndex() const { return octaveIndex; }
     COnOffButton* getOctaveSwitch(int position) const;  // 0 = +2 (top) .. 4 = -2
     CAnimKnob* getAmpLengthKnob() const { return ampLengthKnob; }
@@ -64,17 +63,17 @@ public:
     CBitmap* getSwitchBitmap() const { return switchBitmap; }
     CBitmap* getAboutBitmap() const { return aboutBitmap; }
 
-    // The lit switch's index for an "Octave" value: when the window opens (the
+    // [main-thread] The lit switch's index for an "Octave" value: when the window opens (the
     // integer part of 4 x value) and on every later change (the nearest of the
     // five values a click sends). Both answer 0 to 4.
     static int octaveIndexOnOpen(float value);
     static int octaveIndexOnChange(float value);
 
 protected:
-    // GUI thread, at idle: moves the controls of every parameter marked since.
+    // [main-thread] At idle: moves the controls of every parameter marked since.
     void update() override;
 
-    // Lights the switch of octaveIndex, darkens the others, redraws all five.
+    // [main-thread] Lights the switch of octaveIndex, darkens the others, redraws all five.
     void updateOctaveSwitches();
 
 private:

@@ -5,8 +5,9 @@
 class AEffEditor;
 class Tonebird;
 
-// Builds the TonebirdEditor of the plug-in, which registers itself as the
-// plug-in's editor (the plug-in deletes it). Answers null, leaving the plug-in
-// without an editor, when it cannot be allocated. Opens no window or display
-// connection. Runs on the thread constructing the plug-in.
+// [main-thread] Builds the TonebirdEditor of the plug-in, which registers
+// itself as the plug-in's editor (the plug-in deletes it). Opens no window or
+// display connection; runs on the thread constructing the plug-in. Answers
+// null when the editor cannot be allocated, registering none: Tonebird's
+// constructor then sets outOfMemory, and main gives the host no plug-in.
 AEffEditor* createTonebirdEditor(Tonebird* plugin);

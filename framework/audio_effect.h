@@ -5,9 +5,8 @@
 // those added later (events, identity strings, pins, time info). Each method's
 // default is the plain answer a host expects when a plug-in has nothing to say.
 //
-// Threads: process, processReplacing and processEvents run on the host's audio
-// thread and must not allocate, lock or make system calls. setParameter may run
-// on any thread. Everything else runs on the host's GUI or main thread.
+// [main-thread] is the host's GUI or main thread; [audio-thread] code must not
+// allocate, lock or make system calls.
 #pragma once
 
 #include <atomic>
@@ -26,41 +25,51 @@ public:
 
     AEffect* getAeffect() { return &cEffect; }
 
-    // Maps one host request onto the virtual methods below.
+    // [any-thread] Maps one host request onto the virtual methods below, on the
+    // thread of the request (each method's tag).
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt);
 
+    // [main-thread] The host opens and closes the plug-in.
     virtual void open() {}
     virtual void close() {}
 
+    // [main-thread] The current program and its name.
     virtual void setProgram(VstInt32 program) { curProgram = program; }
     virtual VstInt32 getProgram() { return curProgram; }
     virtual void setProgramName(char* name);
     virtual void getProgramName(char* name);
 
+    // [any-thread] A parameter's value: written and read from whichever thread
+    // the change comes from.
     virtual void setParameter(VstInt32 index, float value);
     virtual float getParameter(VstInt32 index);
+    // [main-thread] A parameter's texts and whether the host may automate it.
     virtual void getParameterLabel(VstInt32 index, char* label);
     virtual void getParameterDisplay(VstInt32 index, char* text);
     virtual void getParameterName(VstInt32 index, char* text);
     virtual bool canParameterBeAutomated(VstInt32 index);
 
+    // [main-thread] Set up and switched on or off while not rendering.
     virtual void setSampleRate(float rate) { sampleRate = rate; }
     virtual void setBlockSize(VstInt32 size) { blockSize = size; }
     virtual void suspend() {}
     virtual void resume() {}
 
+    // [audio-thread] One block of audio, added to the outputs or replacing them.
     virtual void process(float** inputs, float** outputs, VstInt32 sampleFrames);
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames);
 
-    // No chunks: programs travel as parameter values.
+    // [main-thread] No chunks: programs travel as parameter values.
     virtual VstInt32 getChunk(void** data, bool isPreset);
     virtual VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset);
 
-    // The editor reports a user change: the value is applied, then the host told.
+    // [main-thread] The editor reports a user change: the value is applied, then
+    // the host told.
     virtual void setParameterAutomated(VstInt32 index, float value);
 
-    // Called by the editor's constructor; the effect owns and deletes it.
+    // [main-thread] Called by the editor's constructor; the effect owns and
+    // deletes it.
     void setEditor(AEffEditor* newEditor);
     AEffEditor* getEditor() const { return editor; }
 
@@ -107,7 +116,9 @@ public:
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                          float opt) override;
 
+    // [audio-thread] The host's events for the next block.
     virtual VstInt32 processEvents(VstEvents* events);
+    // [main-thread] Programs, pins, identity and capabilities, as the host asks.
     virtual bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text);
     virtual bool copyProgram(VstInt32 destination);
     virtual bool getInputProperties(VstInt32 index, VstPinProperties* properties);
@@ -123,11 +134,13 @@ public:
 
     void isSynth(bool state = true) { setFlag(effFlagsIsSynth, state); }
 
-    // Host callbacks of the later interface versions.
+    // [main-thread] Host callbacks of the later interface versions (at resume).
     bool wantEvents(VstInt32 filter = 1);
     VstIntPtr tempoAt(VstInt32 position);
+    // [audio-thread] Host callbacks made while rendering.
     VstTimeInfo* getTimeInfo(VstInt32 filter);
     bool sendVstEventsToHost(VstEvents* events);
+    // [main-thread] Host callbacks of the editor.
     bool beginEdit(VstInt32 index);
     bool endEdit(VstInt32 index);
     bool masterIdle();

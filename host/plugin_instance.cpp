@@ -1,8 +1,11 @@
 #include "plugin_instance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
+
+#include "vst_events.h"
 
 namespace tbhost {
 
@@ -11,6 +14,9 @@ namespace {
 // The instance whose entry point is running: callbacks made before the plug-in
 // has an AEffect (the version question) carry no effect pointer.
 thread_local PluginInstance* constructingInstance = nullptr;
+// The newest host of createHost that has not adopted its object yet: the
+// object's constructor calls back before the instance knows its effect.
+std::atomic<PluginInstance*> waitingHost{nullptr};
 
 constexpr std::size_t kTextBufferSize = 256;
 
@@ -41,9 +47,38 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const PluginLibrary& libr
     return instance;
 }
 
+std::unique_ptr<PluginInstance> PluginInstance::createHost(HostSettings settings) {
+    std::unique_ptr<PluginInstance> instance(new PluginInstance(settings));
+    waitingHost.store(instance.get());
+    return instance;
+}
+
+audioMasterCallback PluginInstance::callback() { return &PluginInstance::hostCallback; }
+
+void PluginInstance::adopt(AEffect* effect) {
+    PluginInstance* self = this;
+    waitingHost.compare_exchange_strong(self, nullptr);
+    ownsEffect = false;
+    aeffect = effect;
+    if (effect != nullptr) {
+        effect->user = this;
+    }
+}
+
 PluginInstance::~PluginInstance() {
-    if (aeffect != nullptr) {
+    PluginInstance* self = this;
+    waitingHost.compare_exchange_strong(self, nullptr);
+    if (aeffect != nullptr && ownsEffect) {
         close();
+    }
+}
+
+template <typename Change>
+void PluginInstance::record(Change change) {
+    if (guardLog) {
+        guardLog([&] { change(callbackLog); });
+    } else {
+        change(callbackLog);
     }
 }
 
@@ -53,8 +88,10 @@ VstIntPtr TONEBIRD_VST_CALL PluginInstance::hostCallback(AEffect* effect, VstInt
     PluginInstance* instance = nullptr;
     if (effect != nullptr && effect->user != nullptr) {
         instance = static_cast<PluginInstance*>(effect->user);
-    } else {
+    } else if (constructingInstance != nullptr) {
         instance = constructingInstance;
+    } else {
+        instance = waitingHost.load();
     }
     if (instance == nullptr) {
         return opcode == audioMasterVersion ? 2400 : 0;
@@ -66,7 +103,7 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
                                  float opt) {
     HostCall call{opcode, index, value, opt};
     if (hostSettings.recordCalls) {
-        callbackLog.calls.push_back(call);
+        record([&](CallbackLog& log) { log.calls.push_back(call); });
     }
     if (onCallback) {
         onCallback(*this, call);
@@ -75,7 +112,7 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         case audioMasterVersion:
             return hostSettings.version;
         case audioMasterAutomate:
-            callbackLog.automations.emplace_back(index, opt);
+            record([&](CallbackLog& log) { log.automations.emplace_back(index, opt); });
             return 0;
         case audioMasterWantMidi:
             return 1;
@@ -95,12 +132,14 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
                 if (event == nullptr || event->type != kVstMidiType) {
                     continue;
                 }
-                ++callbackLog.midiOutCount;
-                if (hostSettings.recordMidiOut) {
-                    VstMidiEvent copy;
-                    std::memcpy(&copy, event, sizeof(copy));
-                    callbackLog.midiOut.push_back(copy);
-                }
+                record([&](CallbackLog& log) {
+                    ++log.midiOutCount;
+                    if (hostSettings.recordMidiOut) {
+                        VstMidiEvent copy;
+                        std::memcpy(&copy, event, sizeof(copy));
+                        log.midiOut.push_back(copy);
+                    }
+                });
             }
             return 1;
         }
@@ -114,10 +153,10 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         case audioMasterGetBlockSize:
             return hostSettings.blockSize;
         case audioMasterBeginEdit:
-            callbackLog.beginEdits.push_back(index);
+            record([&](CallbackLog& log) { log.beginEdits.push_back(index); });
             return 1;
         case audioMasterEndEdit:
-            callbackLog.endEdits.push_back(index);
+            record([&](CallbackLog& log) { log.endEdits.push_back(index); });
             return 1;
         case audioMasterIdle:
         case audioMasterUpdateDisplay:
@@ -226,14 +265,9 @@ VstIntPtr PluginInstance::sendEvents(const std::vector<VstMidiEvent>& events) {
 }
 
 VstIntPtr PluginInstance::sendEventPointers(std::vector<VstEvent*> events) {
-    // VstEvents declares two entries; a longer list lives in a larger block.
-    std::size_t slots = std::max<std::size_t>(events.size(), 2);
-    std::vector<unsigned char> block(sizeof(VstEvents) + (slots - 2) * sizeof(VstEvent*), 0);
-    auto* list = reinterpret_cast<VstEvents*>(block.data());
-    list->numEvents = static_cast<VstInt32>(events.size());
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        list->events[i] = events[i];
-    }
+    std::vector<unsigned char> block;
+    VstEvents* list =
+        layOutEventList(block, events.size(), [&](std::size_t i) { return events[i]; });
     return dispatch(effProcessEvents, 0, 0, list);
 }
 
@@ -251,14 +285,7 @@ void PluginInstance::processReplacing(float** inputs, float** outputs, VstInt32 
 
 VstMidiEvent PluginInstance::midiEvent(unsigned char status, unsigned char data1,
                                        unsigned char data2, VstInt32 deltaFrames) {
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof(VstMidiEvent);
-    event.deltaFrames = deltaFrames;
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(data1);
-    event.midiData[2] = static_cast<char>(data2);
-    return event;
+    return tbhost::midiEvent(status, data1, data2, deltaFrames);
 }
 
 }  // namespace tbhost

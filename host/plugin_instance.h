@@ -1,8 +1,10 @@
 // One plug-in instance as a host drives it: the host callback it answers, a log
 // of what the plug-in asked of the host, and thin wrappers over the dispatcher.
+// The plug-in comes from a library's entry point (create), or is an object made
+// in this process and adopted (createHost, adopt): the tests' one host.
 //
 // An instance is used from one thread at a time unless a test says otherwise;
-// the callback log is not synchronised.
+// the callback log is not synchronised unless guardLog says how.
 #pragma once
 
 #include <functional>
@@ -56,7 +58,21 @@ public:
     // when the plug-in gives no effect (or a record without the right magic).
     static std::unique_ptr<PluginInstance> create(const PluginLibrary& library,
                                                   HostSettings settings = HostSettings());
-    // Sends effClose if the plug-in is still open.
+    // [main-thread] A host with no plug-in yet, for a plug-in object made in this
+    // process (a test building its effect class itself): hand callback() to the
+    // object's constructor, then adopt() the AEffect it made. Until then,
+    // callbacks from an effect that no instance knows come to the newest host
+    // made this way.
+    static std::unique_ptr<PluginInstance> createHost(HostSettings settings = HostSettings());
+    // [any-thread] The host callback of every instance; it finds the instance
+    // from the effect.
+    static audioMasterCallback callback();
+    // [main-thread] Takes effect, made with callback(), as this instance's
+    // plug-in. The object stays the caller's: the instance never sends it
+    // effClose, and the object goes first (it must not call back afterwards).
+    void adopt(AEffect* effect);
+
+    // Sends effClose if the plug-in is still open and came from create.
     ~PluginInstance();
 
     PluginInstance(const PluginInstance&) = delete;
@@ -65,6 +81,10 @@ public:
     AEffect* effect() const { return aeffect; }
     HostSettings& settings() { return hostSettings; }
     CallbackLog& log() { return callbackLog; }
+    // When set, every change a callback makes to the log runs inside it
+    // (guardLog calls change once), e.g. under a lock that another thread
+    // reading the log takes. Unset, the log is changed directly, with no lock.
+    std::function<void(const std::function<void()>& change)> guardLog;
 
     // Runs inside every callback before it is answered, e.g. to call back into
     // the dispatcher the way some hosts do.
@@ -106,7 +126,7 @@ public:
     void process(float** inputs, float** outputs, VstInt32 frames);
     void processReplacing(float** inputs, float** outputs, VstInt32 frames);
 
-    // Builds a MIDI event record the way a host fills one.
+    // Builds a MIDI event record the way a host fills one (vst_events.h).
     static VstMidiEvent midiEvent(unsigned char status, unsigned char data1,
                                   unsigned char data2, VstInt32 deltaFrames = 0);
 
@@ -116,9 +136,13 @@ private:
                                                     VstInt32 index, VstIntPtr value, void* ptr,
                                                     float opt);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    // Runs change on the log, inside guardLog when it is set.
+    template <typename Change>
+    void record(Change change);
     std::string readText(VstInt32 opcode, VstInt32 index, VstIntPtr value = 0);
 
     AEffect* aeffect = nullptr;
+    bool ownsEffect = true;  // false for an adopted object: no effClose
     HostSettings hostSettings;
     CallbackLog callbackLog;
     VstTimeInfo timeInfoAnswer{};

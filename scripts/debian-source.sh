@@ -2,8 +2,9 @@
 # Fetches the source of a Debian package with apt (apt-get source), unpacked
 # with Debian's patches applied, into a folder of its own under DEST, and
 # prints the unpacked folder. A source fetched before is reused without asking
-# apt. Adds deb-src entries for the machine's Debian sources when there are
-# none. Usage: scripts/debian-source.sh SOURCE_PACKAGE DEST
+# apt. apt runs with a private configuration under DEST (deb-src entries for
+# the machine's Debian archives, lists of its own), so the machine's apt setup
+# is left as it was. Usage: scripts/debian-source.sh SOURCE_PACKAGE DEST
 set -euo pipefail
 
 package=$1
@@ -24,53 +25,52 @@ if [ -n "$(unpacked)" ] && [ -f "$dest/$package/.complete" ]; then
   exit 0
 fi
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=(sudo)
-fi
-
 "$here/install-packages.sh" dpkg-dev >&2
 
-# apt reads these files; the others in sources.list.d are switched off.
-source_files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
-has_deb_src() {
-  grep -qsE '^[[:space:]]*deb-src[[:space:]]|^Types:.*deb-src' "${source_files[@]}"
-}
-
-if ! has_deb_src; then
-  # The same Debian archives as the binary packages come from, for sources.
-  entries=""
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    entries+=$(awk 'BEGIN { RS = ""; ORS = "\n\n" }
-                    /URIs:[^\n]*debian/ && /Types:[^\n]*deb/ {
-                      sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file")
-    entries+=$'\n\n'
-  done
-  if [ -n "${entries//[$'\n']/}" ]; then
-    printf '%s' "$entries" | "${sudo[@]}" tee /etc/apt/sources.list.d/tonebird-deb-src.sources >/dev/null
-  else
-    lines=$(grep -hsE '^[[:space:]]*deb[[:space:]].*debian' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
-            sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' || true)
-    if [ -z "$lines" ]; then
-      echo "debian-source.sh: found no Debian archive in the apt sources to take sources from" >&2
-      exit 1
-    fi
-    printf '%s\n' "$lines" | "${sudo[@]}" tee /etc/apt/sources.list.d/tonebird-deb-src.list >/dev/null
-  fi
-  echo "Added deb-src entries for the Debian archives under /etc/apt/sources.list.d/" >&2
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq >&2
+# apt runs with a configuration of its own under DEST: deb-src entries for the
+# Debian archives the machine's binary packages come from, and package lists
+# of its own. The machine's apt sources and lists stay as they were.
+apt_dir=$dest/$package.apt
+mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+: >"$apt_dir/sources.list"
+rm -f "$apt_dir/sources/"*
+for file in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$file" ] || continue
+  awk 'BEGIN { RS = ""; ORS = "\n\n" }
+       /URIs:[^\n]*debian/ && /Types:[^\n]*deb([ \t\n]|$)/ {
+         sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file" \
+    >>"$apt_dir/sources/debian.sources"
+done
+grep -hsE '^[[:space:]]*deb[[:space:]].*debian' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+  sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' >>"$apt_dir/sources.list" || true
+if [ ! -s "$apt_dir/sources.list" ] && [ ! -s "$apt_dir/sources/debian.sources" ]; then
+  echo "debian-source.sh: found no Debian archive in the apt sources to take sources from" >&2
+  exit 1
+fi
+# Downloads run as this user: the folders are its own.
+apt_options=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "APT::Sandbox::User=$(id -un)"
+)
+if ! apt-get "${apt_options[@]}" update -qq >"$dest/$package.log" 2>&1; then
+  cat "$dest/$package.log" >&2
+  echo "debian-source.sh: apt-get update of the source lists failed" >&2
+  exit 1
 fi
 
 # Tries the newest source first; a mirror may lack the files of one version
 # (security updates, say) and still have another's.
 fetch() {
   rm -rf "${dest:?}/$package"/*
-  (cd "$dest/$package" && apt-get source -qq "$1" >"$dest/$package.log" 2>&1)
+  (cd "$dest/$package" && apt-get "${apt_options[@]}" source -qq "$1" >"$dest/$package.log" 2>&1)
 }
 echo "Fetching the Debian source of $package" >&2
 if ! fetch "$package"; then
-  versions=$(apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru)
+  versions=$(apt-cache "${apt_options[@]}" showsrc "$package" 2>/dev/null |
+             sed -n 's/^Version: //p' | sort -Vru)
   fetched=false
   for version in $versions; do
     if fetch "$package=$version"; then

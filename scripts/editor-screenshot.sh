@@ -36,7 +36,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   exit 1
 fi
 
-# Xvfb picks a free display number and writes it to the file descriptor given.
+. "$(dirname "$0")/lib.sh"
 workdir=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -48,23 +48,5 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/display" \
-  >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  if [ -s "$workdir/display" ]; then
-    break
-  fi
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "$0: Xvfb did not start:" >&2
-    cat "$workdir/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ ! -s "$workdir/display" ]; then
-  echo "$0: Xvfb gave no display number" >&2
-  exit 1
-fi
-
-DISPLAY=":$(head -n1 "$workdir/display")" "$host" "${args[@]}" "$plugin"
+start_xvfb "$workdir"
+DISPLAY=$xvfb_display "$host" "${args[@]}" "$plugin"

@@ -15,12 +15,9 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=(sudo)
-fi
+. "$(dirname "$0")/lib.sh"
 apt_options=(-o DPkg::Lock::Timeout=600)
 echo "Installing Debian packages: ${missing[*]}"
-"${sudo[@]}" apt-get "${apt_options[@]}" update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${apt_options[@]}" install -y -qq \
+as_root apt-get "${apt_options[@]}" update -qq
+as_root env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y -qq \
   --no-install-recommends "${missing[@]}"

@@ -4,16 +4,13 @@
 # here when dpkg does not have it yet). Usage: scripts/install-wine.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
 
 packages=(mingw-w64 libz-mingw-w64-dev dpkg-dev wine wine64 wine32:i386)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-  fi
   echo "Adding the i386 architecture to dpkg, for wine32"
-  "${sudo[@]}" dpkg --add-architecture i386
+  as_root dpkg --add-architecture i386
 fi
 
 exec "$here/install-packages.sh" "${packages[@]}"

@@ -2,14 +2,19 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test, the Windows builds' included: the 32-bit and 64-bit Windows
 # programs are cross-built and their tests run under wine (TONEBIRD_WINDOWS_TESTS=0
-# leaves them out). Usage: scripts/run-tests.sh [BUILD_DIR]
+# leaves them out). TONEBIRD_JOBS (default: the processors) limits parallel
+# jobs. Usage: scripts/run-tests.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 build=${1:-build-tests}
-jobs=$(nproc)
+case "$build" in
+  /*) ;;
+  *) build=$(pwd)/$build ;;
+esac
+jobs=${TONEBIRD_JOBS:-$(nproc)}
 
 windows_builds=""
 if [ "${TONEBIRD_WINDOWS_TESTS:-1}" != 0 ]; then
@@ -17,7 +22,7 @@ if [ "${TONEBIRD_WINDOWS_TESTS:-1}" != 0 ]; then
   scripts/install-wine.sh
   for target in i686 x86_64; do
     scripts/build-windows.sh "$target" "$build-windows-$target"
-    windows_builds+="${windows_builds:+;}$target=$(pwd)/$build-windows-$target"
+    windows_builds+="${windows_builds:+;}$target=$build-windows-$target"
   done
   echo "Windows builds ready in $((SECONDS - started)) s"
 fi
@@ -27,8 +32,8 @@ fi
 scripts/build-fuzzer.sh "$build-fuzz"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEBIRD_SANITIZE=ON \
-      -DTONEBIRD_BUILD_TESTS=ON -DTONEBIRD_BUILD_BENCH=ON \
-      -DTONEBIRD_WINDOWS_BUILDS="$windows_builds" -DTONEBIRD_FUZZ_BUILD="$(pwd)/$build-fuzz"
+      -DTONEBIRD_WERROR=ON -DTONEBIRD_BUILD_TESTS=ON -DTONEBIRD_BUILD_BENCH=ON \
+      -DTONEBIRD_WINDOWS_BUILDS="$windows_builds" -DTONEBIRD_FUZZ_BUILD="$build-fuzz"
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

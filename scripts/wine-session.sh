@@ -10,6 +10,7 @@
 # the X server and the wineserver (which also ends by itself 60 seconds after
 # its last program). A start replaces a session an interrupted run left.
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 
 action=${1:-}
 export WINEPREFIX=${2:-}
@@ -54,24 +55,8 @@ exec 9>&-
 # A session left from an interrupted run is replaced.
 stop_session
 
-# Xvfb picks a free display and writes its number to descriptor 3.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 \
-  3>"$session/display.number" </dev/null >"$session/xvfb.log" 2>&1 &
-echo $! >"$session/xvfb.pid"
-for _ in $(seq 200); do
-  [ -s "$session/display.number" ] && break
-  if ! kill -0 "$(cat "$session/xvfb.pid")" 2>/dev/null; then
-    cat "$session/xvfb.log" >&2
-    echo "wine-session.sh: Xvfb did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ ! -s "$session/display.number" ]; then
-  echo "wine-session.sh: Xvfb gave no display number" >&2
-  exit 1
-fi
-export DISPLAY=":$(tr -d '\n' <"$session/display.number")"
+start_xvfb "$session"
+export DISPLAY=$xvfb_display
 
 # One program run here proves the prefix works and starts wine's desktop on
 # this display, which every later program's windows need.

@@ -1,6 +1,4 @@
 // A knob drawn from a vertical film strip of equally tall frames.
-//
-// Threads: GUI thread (setValue as for every control).
 #pragma once
 
 #include "control.h"
@@ -15,25 +13,27 @@ public:
     // frame points kSweepDegrees / 2 left of up, the last as far right.
     static constexpr float kSweepDegrees = 300.0f;
 
-    // frameCount frames of frameHeight pixels, top to bottom, in bitmap.
-    // offset is accepted for the classic signature and not used.
+    // [main-thread] frameCount frames of frameHeight pixels, top to bottom, in bitmap.
+    // offset stays in the signature because the toolkit's knob takes one (an
+    // editor passes its rectangle's top-left corner), but a knob always draws
+    // its frame over its own rectangle, so the value has no effect.
     CAnimKnob(const CRect& size, CControlListener* listener, long tag, int frameCount,
               int frameHeight, CBitmap* bitmap, const CPoint& offset = CPoint());
 
-    // The frame for a value: floor(value x (frameCount - 1)), kept in range.
+    // [main-thread] The frame for a value: floor(value x (frameCount - 1)), kept in range.
     int frameForValue(float value) const;
     int getFrameCount() const { return frameCount; }
 
     void draw(CDrawContext* context) override;
 
-    // Left press: Ctrl sets the default 0.5; otherwise a drag in the frame's
+    // [main-thread] Left press: Ctrl sets the default 0.5; otherwise a drag in the frame's
     // knob mode (Alt: always circular) until the button is let go. Each change
     // tells the listener; the whole press is one edit (beginEdit / endEdit).
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
-    // Each notch adds the wheel step (0.1; with Shift 0.01), limited to 0..1.
+    // [main-thread] Each notch adds the wheel step (0.1; with Shift 0.01), limited to 0..1.
     bool onWheel(CDrawContext* context, const CPoint& where, float distance, long buttons) override;
 
-    // The value a circular drag gives at point p (frame coordinates), or
+    // [main-thread] The value a circular drag gives at point p (frame coordinates), or
     // `current` when p is the knob's centre. Below the knob, outside the sweep,
     // the value stays at the end of the sweep nearer to `current`.
     float circularValueAt(const CPoint& p, float current) const;

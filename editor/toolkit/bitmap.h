@@ -1,6 +1,4 @@
 // An image in 32-bit premultiplied-alpha pixels, reference counted.
-//
-// Threads: GUI thread only (the editor loads, draws and releases bitmaps there).
 #pragma once
 
 #include <vector>
@@ -12,11 +10,11 @@ class CDrawContext;
 
 class CBitmap {
 public:
-    // The library's resource of type "PNG" with this id, decoded. A resource
+    // [main-thread] The library's resource of type "PNG" with this id, decoded. A resource
     // that is missing or not a readable PNG gives an empty 0 x 0 bitmap that
     // draws nothing. The count starts at 1.
     explicit CBitmap(long resourceId);
-    // A width x height bitmap of transparent pixels, for images made in code.
+    // [main-thread] A width x height bitmap of transparent pixels, for images made in code.
     CBitmap(int width, int height);
 
     CBitmap(const CBitmap&) = delete;
@@ -26,28 +24,28 @@ public:
     int getHeight() const { return height; }
     long getResourceId() const { return resourceId; }
 
-    // One more holder.
+    // [main-thread] One more holder.
     void remember() { ++references; }
-    // One holder fewer; the bitmap deletes itself when none is left.
+    // [main-thread] One holder fewer; the bitmap deletes itself when none is left.
     void forget();
     int getNbReference() const { return references; }
 
-    // Draws the part of the bitmap from offset onward into rect of the context,
+    // [main-thread] Draws the part of the bitmap from offset onward into rect of the context,
     // over what is there, with the bitmap's per-pixel alpha: context pixel (x, y)
     // gets bitmap pixel (offset.x + x - rect.left, offset.y + y - rect.top).
     // Parts outside the bitmap, the context or its clip are left alone.
     void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint()) const;
-    // The same, but the bitmap's pixels replace the context's (alpha ignored).
+    // [main-thread] The same, but the bitmap's pixels replace the context's (alpha ignored).
     void drawOpaque(CDrawContext* context, const CRect& rect,
                     const CPoint& offset = CPoint()) const;
 
-    // The pixel at (x, y) as stored (premultiplied); 0 outside the bitmap.
+    // [main-thread] The pixel at (x, y) as stored (premultiplied); 0 outside the bitmap.
     Pixel getPixel(int x, int y) const;
-    // Sets one pixel from a straight (not premultiplied) colour and alpha.
+    // [main-thread] Sets one pixel from a straight (not premultiplied) colour and alpha.
     void setPixel(int x, int y, const CColor& color, std::uint8_t alpha);
 
 protected:
-    // Only forget deletes a bitmap.
+    // [main-thread] Only forget deletes a bitmap.
     virtual ~CBitmap() = default;
 
 private:

@@ -1,8 +1,5 @@
 // The editor's window: a child of the host's window that holds the views, draws
 // them into its pixel buffer and hands clicks to them.
-//
-// Threads: GUI thread only, except setDirty (any thread may ask for a full
-// redraw; it happens at the next idle).
 #pragma once
 
 #include <atomic>
@@ -18,20 +15,20 @@ struct PlatformEvent;
 
 class CFrame : public CView {
 public:
-    // Opens a child window of size's width and height in parentWindow through
+    // [main-thread] Opens a child window of size's width and height in parentWindow through
     // the platform binding. Without a window (the binding failed) the frame
     // still draws into its buffer. editor may be null.
     CFrame(const CRect& size, void* parentWindow, AEffGUIEditor* editor);
-    // Calls removed on every view, deletes them, then closes the window.
+    // [main-thread] Calls removed on every view, deletes them, then closes the window.
     ~CFrame() override;
 
-    // The editor closed while a view tracks the mouse: the window goes at once;
+    // [main-thread] The editor closed while a view tracks the mouse: the window goes at once;
     // the frame and its views stay until the editor deletes them. Tracking
     // loops stop when they see it; events are no longer served.
     void close();
     bool isClosed() const { return closed; }
 
-    // Held by a view for the length of its mouse-tracking loop: tells the
+    // [main-thread] Held by a view for the length of its mouse-tracking loop: tells the
     // editor, so that a close from inside the loop defers deleting the frame.
     // The loop asks its view's isFrameClosed() after every call that may reach
     // the host.
@@ -46,55 +43,55 @@ public:
         CFrame* frame;
     };
 
-    // Adds a view on top of the others; the frame owns it from then on and
+    // [main-thread] Adds a view on top of the others; the frame owns it from then on and
     // calls its attached. Views draw in the order they were added.
     bool addView(CView* view);
-    // Takes a view out (removed is called); deletes it unless withDelete is false.
+    // [main-thread] Takes a view out (removed is called); deletes it unless withDelete is false.
     bool removeView(CView* view, bool withDelete = true);
     bool isChild(const CView* view) const;
     int getNbViews() const { return static_cast<int>(views.size()); }
     CView* getView(int index) const;
 
-    // While set, the modal view alone gets clicks and wheel turns. Answers false
+    // [main-thread] While set, the modal view alone gets clicks and wheel turns. Answers false
     // when another view is modal already.
     bool setModalView(CView* view);
     CView* getModalView() const { return modalView; }
 
-    // The view being edited by a drag (set by the control itself).
+    // [main-thread] The view being edited by a drag (set by the control itself).
     void setEditView(CView* view) { editView = view; }
     CView* getEditView() const { return editView; }
 
-    // Reach the host through the editor (nothing without one).
+    // [main-thread] Reach the host through the editor (nothing without one).
     void beginEdit(long index);
     void endEdit(long index);
-    // One pass of a mouse-tracking loop (the editor's doIdleStuff).
+    // [main-thread] One pass of a mouse-tracking loop (the editor's doIdleStuff).
     void doIdleStuff();
-    // The editor's knob mode (kCircularMode without an editor).
+    // [main-thread] The editor's knob mode (kCircularMode without an editor).
     int getKnobMode() const;
 
     AEffGUIEditor* getEditor() const { return editor; }
     PlatformWindow* getPlatformWindow() const { return window.get(); }
     bool isOpen() const { return window != nullptr; }
-    // The surface the window shows, in frame coordinates.
+    // [main-thread] The surface the window shows, in frame coordinates.
     CDrawContext* getDrawContext() { return &surface; }
 
-    // true: the whole frame is drawn again at the next idle.
+    // [any-thread] With true, the whole frame is drawn again at the next idle.
     void setDirty(bool state = true) override;
     bool isDirty() const override;
-    // Marks a part of the frame to be drawn again at the next idle.
+    // [main-thread] Marks a part of the frame to be drawn again at the next idle.
     void invalidRect(const CRect& area);
 
-    // Serves the window's pending events: expose marks parts to paint again,
+    // [main-thread] Serves the window's pending events: expose marks parts to paint again,
     // presses and wheel turns go to the views. Presses that arrive while a
     // view is tracking the mouse are dropped.
     void serveEvents();
-    // Draws what is due: the marked parts and every dirty view, each from the
+    // [main-thread] Draws what is due: the marked parts and every dirty view, each from the
     // background up, then shows them on the window.
     void paintDirty();
 
-    // Draws the background and every view (clipped to the context's clip).
+    // [main-thread] Draws the background and every view (clipped to the context's clip).
     void draw(CDrawContext* context) override;
-    // Hands a press to the modal view, or else to the topmost view under the
+    // [main-thread] Hands a press to the modal view, or else to the topmost view under the
     // pointer that takes the mouse.
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
     bool onWheel(CDrawContext* context, const CPoint& where, float distance, long buttons) override;

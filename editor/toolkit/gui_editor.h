@@ -1,11 +1,8 @@
 // The editor base of the toolkit: the host's editor requests on one side, the
 // frame with its views on the other.
 //
-// Threads: the host's GUI thread calls getRect, open, close, idle and every
-// drawing or mouse operation. postUpdate and setParameter may come from any
-// thread, the audio thread included: they only set an atomic flag. doIdleStuff
-// sleeps, so it belongs in GUI-thread mouse-tracking loops and never on the
-// audio path.
+// doIdleStuff sleeps, so it belongs in mouse-tracking loops on the main
+// thread and never on the audio path.
 #pragma once
 
 #include <atomic>
@@ -25,39 +22,39 @@ public:
     static constexpr int kTrackingSleepMs = 4;
 
     explicit AEffGUIEditor(AudioEffect* effect);
-    // Deletes the frame if the window is still open.
+    // [main-thread] Deletes the frame if the window is still open.
     ~AEffGUIEditor() override;
 
-    // rect, also before the first open.
+    // [main-thread] Answers rect, also before the first open.
     bool getRect(ERect** rect) override;
-    // Stores the parent window and posts an update. A derived editor then
+    // [main-thread] Stores the parent window and posts an update. A derived editor then
     // builds its frame.
     bool open(void* parentWindow) override;
-    // Deletes the frame (and with it every view). Safe to call again. While a
+    // [main-thread] Deletes the frame (and with it every view). Safe to call again. While a
     // view tracks the mouse (the host may close the editor from the loop's
     // host idle) the frame only closes its window: the frame and its views stay
     // until the next open, close, idle or the destructor, so the loop can see
     // the frame closed and stop without touching freed memory.
     void close() override;
-    // Serves the window's events, runs a posted update, then repaints every
+    // [main-thread] Serves the window's events, runs a posted update, then repaints every
     // dirty view from the background up.
     void idle() override;
 
-    // Any thread: asks the next idle to run update.
+    // [any-thread] Asks the next idle to run update.
     void postUpdate() override;
-    // Any thread: posts an update (a derived editor also moves its controls).
+    // [any-thread] Posts an update (a derived editor also moves its controls).
     void setParameter(VstInt32 index, float value) override;
 
-    // GUI thread: the knob drag mode of every knob in the frame.
+    // [main-thread] The knob drag mode of every knob in the frame.
     void setKnobMode(int mode) { knobMode = mode; }
     int getKnobMode() const { return knobMode; }
 
-    // A user edit of a parameter starts or ends (reaches the host as
+    // [main-thread] A user edit of a parameter starts or ends (reaches the host as
     // audioMasterBeginEdit / audioMasterEndEdit).
     virtual bool beginEdit(VstInt32 index);
     virtual bool endEdit(VstInt32 index);
 
-    // One pass of a mouse-tracking loop: about every kTrackingIdleIntervalMs it
+    // [main-thread] One pass of a mouse-tracking loop: about every kTrackingIdleIntervalMs it
     // serves the window (events, a posted update, pending paints) and the host
     // (audioMasterIdle); otherwise it sleeps kTrackingSleepMs.
     void doIdleStuff();
@@ -70,11 +67,11 @@ public:
     CFrame* getFrame() const { return frame; }
 
 protected:
-    // Runs at idle after postUpdate, before the repaint. Derived editors bring
+    // [main-thread] Runs at idle after postUpdate, before the repaint. Derived editors bring
     // their views up to date here; the base has nothing more to do.
     virtual void update() {}
 
-    // The clock of the tracking loop (milliseconds, monotonic) and its sleep.
+    // [main-thread] The clock of the tracking loop (milliseconds, monotonic) and its sleep.
     virtual std::uint64_t currentMilliseconds() const;
     virtual void sleepMilliseconds(int milliseconds);
 

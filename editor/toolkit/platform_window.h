@@ -1,8 +1,5 @@
 // The few things the toolkit needs from a window system, one binding per system
-// (X11 on Linux, an offscreen one for tests; Win32 to come).
-//
-// Threads: a platform window is made, used and destroyed on the editor's GUI
-// thread only; no call may come from any other thread.
+// (X11 on Linux, Win32 on Windows, and an offscreen one for tests).
 #pragma once
 
 #include <cstdint>
@@ -31,16 +28,16 @@ class PlatformWindow {
 public:
     virtual ~PlatformWindow() = default;
 
-    // Puts part of a pixel buffer on the screen. pixels holds the whole window,
+    // [main-thread] Puts part of a pixel buffer on the screen. pixels holds the whole window,
     // stride pixels per row; only area (already inside the window) is copied.
     virtual void show(const Pixel* pixels, int stride, const CRect& area) = 0;
 
-    // Takes the next pending event without waiting; false when there is none.
+    // [main-thread] Takes the next pending event without waiting; false when there is none.
     virtual bool nextEvent(PlatformEvent& event) = 0;
 
-    // The pointer now, in window pixels (may lie outside the window).
+    // [main-thread] The pointer now, in window pixels (may lie outside the window).
     virtual CPoint pointerLocation() = 0;
-    // The mouse buttons and modifier keys held now (CButton bits).
+    // [main-thread] The mouse buttons and modifier keys held now (CButton bits).
     virtual long pointerButtons() = 0;
 };
 

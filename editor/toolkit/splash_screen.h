@@ -1,21 +1,19 @@
 // A small click area that opens a picture over a larger part of the window
 // until the next click.
-//
-// Threads: GUI thread.
 #pragma once
 
 #include "control.h"
 
 class CSplashScreen : public CControl {
 public:
-    // size: the click area while closed. displayRect: where the bitmap is shown,
+    // [main-thread] size: the click area while closed. displayRect: where the bitmap is shown,
     // from offset onward, while open.
     CSplashScreen(const CRect& size, CControlListener* listener, long tag, CBitmap* bitmap,
                   const CRect& displayRect, const CPoint& offset);
 
-    // Open (value not 0): the bitmap over the display rectangle; closed: nothing.
+    // [main-thread] Open (value not 0): the bitmap over the display rectangle; closed: nothing.
     void draw(CDrawContext* context) override;
-    // A left click opens it (value 1): it grows to the display rectangle and
+    // [main-thread] A left click opens it (value 1): it grows to the display rectangle and
     // becomes the frame's modal view, so it alone gets clicks. The next left
     // click closes it (value 0): back to the click area, no longer modal, and
     // the whole frame is drawn again. Each tells the listener.

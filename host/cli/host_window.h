@@ -1,8 +1,6 @@
 // The top-level window tonebird-host gives a plug-in's editor as its parent,
 // on the host's own display connection. The window system stays behind this
 // interface (X11 on Linux, in host_window_x11.cpp).
-//
-// Threads: one thread (the host's GUI thread) makes, serves and closes it.
 #pragma once
 
 #include <cstdint>
@@ -21,26 +19,26 @@ struct RgbImage {
 
 class HostWindow {
 public:
-    // Opens the display ($DISPLAY) and shows a width x height window titled
+    // [main-thread] Opens the display ($DISPLAY) and shows a width x height window titled
     // title. Null, with a message for the user in *error, when either fails.
     static std::unique_ptr<HostWindow> open(int width, int height, const std::string& title,
                                             std::string* error);
     virtual ~HostWindow() = default;
 
-    // What effEditOpen takes: the window (ptr) and the display connection (value).
+    // [main-thread] What effEditOpen takes: the window (ptr) and the display connection (value).
     virtual void* parentHandle() const = 0;
     virtual std::intptr_t displayHandle() const = 0;
 
     virtual void resize(int width, int height) = 0;
-    // Serves the window's pending events. False once the window manager asked
+    // [main-thread] Serves the window's pending events. False once the window manager asked
     // to close it or it was destroyed.
     virtual bool serveEvents() = 0;
-    // Waits up to milliseconds for the window's next event (a signal ends it too).
+    // [main-thread] Waits up to milliseconds for the window's next event (a signal ends it too).
     virtual void waitForEvents(int milliseconds) = 0;
-    // Whether the window is on the screen with a child window (the editor's)
+    // [main-thread] Whether the window is on the screen with a child window (the editor's)
     // shown inside it.
     virtual bool showsChildWindow() = 0;
-    // Reads back the window's pixels from the screen, the editor's child window
+    // [main-thread] Reads back the window's pixels from the screen, the editor's child window
     // included. False, with a message in *error, when the server refuses.
     virtual bool capture(RgbImage& image, std::string* error) = 0;
 };

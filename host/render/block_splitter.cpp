@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "vst_events.h"
+
 namespace tbhost {
 
 VstMidiEvent toMidiEvent(const TimedMessage& message, VstInt32 deltaFrames) {
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof(VstMidiEvent);
-    event.deltaFrames = deltaFrames;
-    for (std::uint8_t i = 0; i < message.size; ++i) {
-        event.midiData[i] = static_cast<char>(message.bytes[i]);
-    }
-    return event;
+    return midiEvent(message.bytes, message.size, deltaFrames);
 }
 
 void BlockSplitter::take(std::int64_t blockStart, VstInt32 frames, VstEventList& events,

@@ -18,6 +18,39 @@ namespace {
 
 using tbtest::EditorFixture;
 
+// The host answers one callback, the first with the given opcode, by closing
+// the editor (effEditClose from inside the callback, as hosts may); order()
+// is the fixture's report order with "close" where that happened.
+class ClosingHost : public EditorFixture {
+protected:
+    void closeEditorOn(VstInt32 opcode) {
+        closedAt = -1;
+        host->onCallback = [this, opcode](tbhost::PluginInstance& instance,
+                                          const tbhost::HostCall& call) {
+            if (closedAt < 0 && call.opcode == opcode) {
+                closedAt = static_cast<long>(reportOrder().size());
+                instance.dispatch(effEditClose);
+            }
+        };
+    }
+    void clearReports() {
+        reported().clear();
+        closedAt = -1;
+        host->onCallback = nullptr;
+    }
+    std::vector<std::string> order() const {
+        std::vector<std::string> reports = reportOrder();
+        if (closedAt >= 0) {
+            reports.insert(reports.begin() + closedAt, "close");
+        }
+        return reports;
+    }
+    const std::vector<VstInt32>& beginEdits() { return reported().beginEdits; }
+    const std::vector<VstInt32>& endEdits() { return reported().endEdits; }
+
+    long closedAt = -1;
+};
+
 struct DragTarget {
     const char* name;
     VstInt32 tag;
@@ -83,10 +116,10 @@ std::vector<DragClose> dragCloses() {
     return cases;
 }
 
-class DragCloseTest : public EditorFixture, public ::testing::WithParamInterface<DragClose> {
+class DragCloseTest : public ClosingHost, public ::testing::WithParamInterface<DragClose> {
 protected:
     void SetUp() override {
-        EditorFixture::SetUp();
+        ClosingHost::SetUp();
         // Handles well apart, so that each press takes the handle it aims at.
         for (VstInt32 first : {kAmpAttack, kPitchAttack}) {
             plugin->setParameter(first, 0.2f);
@@ -114,9 +147,10 @@ protected:
 
     // The reports after the host's close.
     std::vector<std::string> afterClose() const {
-        auto closed = std::find(host.order.begin(), host.order.end(), "close");
-        return closed == host.order.end() ? std::vector<std::string>()
-                                          : std::vector<std::string>(closed + 1, host.order.end());
+        const std::vector<std::string> reports = order();
+        auto closed = std::find(reports.begin(), reports.end(), "close");
+        return closed == reports.end() ? std::vector<std::string>()
+                                       : std::vector<std::string>(closed + 1, reports.end());
     }
 };
 
@@ -124,18 +158,19 @@ TEST_P(DragCloseTest, LoopStopsAndTheEditEnds) {
     const DragClose& c = GetParam();
     const std::string tag = std::to_string(c.target.tag);
     openEditor();
-    host.clear();
-    host.closeEditorOn = c.moment.opcode;
+    clearReports();
+    closeEditorOn(c.moment.opcode);
 
     pressAndHold(c.target.press(*editor));
 
     EXPECT_EQ(editor->getFrame(), nullptr) << "the host's close did not close the window";
-    ASSERT_FALSE(host.order.empty());
-    EXPECT_EQ(host.order.front(), "begin " + tag);
-    EXPECT_EQ(host.order.back(), "end " + tag);
-    EXPECT_EQ(std::count(host.order.begin(), host.order.end(), "close"), 1);
-    EXPECT_EQ(host.beginEdits, (std::vector<VstInt32>{c.target.tag}));
-    EXPECT_EQ(host.endEdits, (std::vector<VstInt32>{c.target.tag}));
+    ASSERT_FALSE(order().empty());
+    EXPECT_EQ(order().front(), "begin " + tag);
+    EXPECT_EQ(order().back(), "end " + tag);
+    const std::vector<std::string> reports = order();
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "close"), 1);
+    EXPECT_EQ(beginEdits(), (std::vector<VstInt32>{c.target.tag}));
+    EXPECT_EQ(endEdits(), (std::vector<VstInt32>{c.target.tag}));
     // Nothing is reported after the close but the rest of the change under
     // way (a decay or release drag reports the sustain with its time) and the
     // end of the edit: the loop made no further pass.
@@ -148,11 +183,11 @@ TEST_P(DragCloseTest, LoopStopsAndTheEditEnds) {
     }
 
     // The editor opens again and serves a drag to its end.
-    host.clear();
+    clearReports();
     openEditor();
     drag(c.target.press(*editor), {c.target.press(*editor) + CPoint(3, -3)});
-    EXPECT_EQ(host.beginEdits, (std::vector<VstInt32>{c.target.tag}));
-    EXPECT_EQ(host.endEdits, (std::vector<VstInt32>{c.target.tag}));
+    EXPECT_EQ(beginEdits(), (std::vector<VstInt32>{c.target.tag}));
+    EXPECT_EQ(endEdits(), (std::vector<VstInt32>{c.target.tag}));
     EXPECT_NE(editor->getFrame(), nullptr);
 }
 
@@ -160,13 +195,13 @@ INSTANTIATE_TEST_SUITE_P(EveryKnobAndHandle, DragCloseTest, ::testing::ValuesIn(
 
 // The close may also come while nothing drags: a click whose automation the
 // host answers by closing (the press's dispatch is still running then).
-TEST_F(EditorFixture, CloseFromAClicksAutomationLeavesTheEditorUsable) {
+TEST_F(ClosingHost, CloseFromAClicksAutomationLeavesTheEditorUsable) {
     openEditor();
-    host.clear();
-    host.closeEditorOn = audioMasterAutomate;
+    clearReports();
+    closeEditorOn(audioMasterAutomate);
     click(tbtest::switchCentre(3));
     EXPECT_EQ(editor->getFrame(), nullptr);
-    EXPECT_EQ(host.order, (std::vector<std::string>{"automate 0", "close"}));
+    EXPECT_EQ(order(), (std::vector<std::string>{"automate 0", "close"}));
     openEditor();
     EXPECT_EQ(litSwitch(), 3);
 }
@@ -174,10 +209,10 @@ TEST_F(EditorFixture, CloseFromAClicksAutomationLeavesTheEditorUsable) {
 // A drag started by a direct call of the knob's mouse (not from the window's
 // events): the close keeps the frame for the loop, and the plug-in deleted
 // without a reopen takes it along (the leak checker watches).
-TEST_F(EditorFixture, FrameKeptForADirectDragGoesWithThePlugin) {
+TEST_F(ClosingHost, FrameKeptForADirectDragGoesWithThePlugin) {
     openEditor();
-    host.clear();
-    host.closeEditorOn = audioMasterIdle;
+    clearReports();
+    closeEditorOn(audioMasterIdle);
     CAnimKnob* knob = editor->getAmpLengthKnob();
     CDrawContext* context = editor->getFrame()->getDrawContext();
     std::vector<OffscreenWindow::PointerState> pointer(400,
@@ -187,7 +222,7 @@ TEST_F(EditorFixture, FrameKeptForADirectDragGoesWithThePlugin) {
     CPoint where = tbtest::kAmpLengthKnobCentre;
     knob->mouse(context, where, kLButton);
     EXPECT_EQ(editor->getFrame(), nullptr);
-    EXPECT_EQ(host.order, (std::vector<std::string>{"begin 5", "close", "end 5"}));
+    EXPECT_EQ(order(), (std::vector<std::string>{"begin 5", "close", "end 5"}));
     plugin.reset();
 }
 

@@ -1,5 +1,6 @@
 // A Tonebird plug-in built in the test with its editor, on the offscreen
-// binding, and a host callback that records what the plug-in reports.
+// binding, hosted by the host library's in-process host, whose log keeps what
+// the plug-in reports.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "editor_layout.h"
 #include "frame.h"
 #include "mouse_state.h"
 #include "offscreen_window.h"
+#include "plugin_instance.h"
 #include "tonebird.h"
 #include "tonebird_editor.h"
 #include "tonebird_editor_factory.h"
@@ -19,88 +22,31 @@
 
 namespace tbtest {
 
-struct HostRecord {
-    std::vector<std::pair<VstInt32, float>> automations;
-    std::vector<VstInt32> beginEdits;
-    std::vector<VstInt32> endEdits;
-    // Every report in order: "automate 2", "begin 2", "end 2", and "close"
-    // when the host closed the editor from a callback (closeEditorOn).
-    std::vector<std::string> order;
-    // When set, the host answers this callback by closing the editor
-    // (effEditClose), as hosts may from inside any callback.
-    VstInt32 closeEditorOn = -1;
-
-    void clear() { *this = HostRecord(); }
-
-    static HostRecord*& current() {
-        static HostRecord* record = nullptr;
-        return record;
-    }
-
-    static VstIntPtr TONEBIRD_VST_CALL callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                VstIntPtr, void*, float opt) {
-        HostRecord* record = current();
-        VstIntPtr answer = answerOf(record, opcode, index, opt);
-        if (record != nullptr && effect != nullptr && opcode == record->closeEditorOn) {
-            record->closeEditorOn = -1;
-            record->order.push_back("close");
-            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
-        }
-        return answer;
-    }
-
-    static VstIntPtr answerOf(HostRecord* record, VstInt32 opcode, VstInt32 index, float opt) {
-        switch (opcode) {
-            case audioMasterVersion:
-                return 2400;
-            case audioMasterAutomate:
-                if (record != nullptr) {
-                    record->automations.emplace_back(index, opt);
-                    record->order.push_back("automate " + std::to_string(index));
-                }
-                return 0;
-            case audioMasterBeginEdit:
-                if (record != nullptr) {
-                    record->beginEdits.push_back(index);
-                    record->order.push_back("begin " + std::to_string(index));
-                }
-                return 1;
-            case audioMasterEndEdit:
-                if (record != nullptr) {
-                    record->endEdits.push_back(index);
-                    record->order.push_back("end " + std::to_string(index));
-                }
-                return 1;
-            default:
-                return 0;
-        }
-    }
-};
-
-// Window positions (frame coordinates).
-inline CPoint switchCentre(int position) { return CPoint(30, 51 + 15 * position); }
-constexpr CPoint kAmpLengthKnobCentre(110, 83);
-constexpr CPoint kAboutClickPoint(30, 31);
-constexpr CPoint kAmpEnvelopeCorner(145, 55);
-constexpr CPoint kPitchEnvelopeCorner(145, 165);
+// Window positions (frame coordinates), from the editor's layout.
+constexpr CPoint switchCentre(int position) { return editor_layout::octaveSwitchCentre(position); }
+constexpr CPoint kAmpLengthKnobCentre = editor_layout::centreOf(editor_layout::kAmpLengthKnobRect);
+constexpr CPoint kAboutClickPoint = editor_layout::centreOf(editor_layout::kAboutClickRect);
+constexpr CPoint kAmpEnvelopeCorner = editor_layout::kAmpEnvelopeRect.topLeft();
+constexpr CPoint kPitchEnvelopeCorner = editor_layout::kPitchEnvelopeRect.topLeft();
 
 class EditorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         OffscreenWindow::install();
-        HostRecord::current() = &host;
         makePlugin(createTonebirdEditor);
     }
 
     void TearDown() override {
         plugin.reset();
-        HostRecord::current() = nullptr;
+        host.reset();
         setPlatformWindowFactory(nullptr);
     }
 
     void makePlugin(Tonebird::EditorFactory factory) {
         plugin.reset();
-        plugin = std::make_unique<Tonebird>(&HostRecord::callback, factory);
+        host = tbhost::PluginInstance::createHost();
+        plugin = std::make_unique<Tonebird>(tbhost::PluginInstance::callback(), factory);
+        host->adopt(plugin->getAeffect());
         editor = dynamic_cast<TonebirdEditor*>(plugin->getEditor());
         ASSERT_NE(editor, nullptr);
     }
@@ -165,7 +111,21 @@ protected:
         return lit;
     }
 
-    HostRecord host;
+    // What the plug-in reported to the host.
+    tbhost::CallbackLog& reported() { return host->log(); }
+    // The reports in order: "automate 2", "begin 2", "end 2".
+    std::vector<std::string> reportOrder() const {
+        std::vector<std::string> order;
+        for (const tbhost::HostCall& call : host->log().calls) {
+            const std::string index = std::to_string(call.index);
+            if (call.opcode == audioMasterAutomate) order.push_back("automate " + index);
+            if (call.opcode == audioMasterBeginEdit) order.push_back("begin " + index);
+            if (call.opcode == audioMasterEndEdit) order.push_back("end " + index);
+        }
+        return order;
+    }
+
+    std::unique_ptr<tbhost::PluginInstance> host;  // made before the plug-in, gone after it
     std::unique_ptr<Tonebird> plugin;
     TonebirdEditor* editor = nullptr;
 };

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "editor_layout.h"
+#include "locked_log.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "rgb_picture.h"
@@ -33,52 +35,13 @@ namespace {
 
 using tbtest::RgbPicture;
 
-constexpr int kWidth = 285;
-constexpr int kHeight = 247;
+constexpr int kWidth = editor_layout::kWindowWidth;
+constexpr int kHeight = editor_layout::kWindowHeight;
 constexpr auto kWaitLimit = std::chrono::seconds(10);
 constexpr int kIdleSleepMs = 5;
 constexpr int kMaxIdleRounds = 4000;  // 20 s of idle at most for one step
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-
-// What the plug-in reported to the host, readable from the pointer thread.
-class Reports {
-public:
-    void add(const tbhost::HostCall& call) {
-        std::lock_guard<std::mutex> lock(mutex);
-        switch (call.opcode) {
-            case audioMasterAutomate:
-                automations.emplace_back(call.index, call.opt);
-                break;
-            case audioMasterBeginEdit:
-                beginEdits.push_back(call.index);
-                break;
-            case audioMasterEndEdit:
-                endEdits.push_back(call.index);
-                break;
-            default:
-                return;
-        }
-        changed.notify_all();
-    }
-
-    // Waits until condition holds (checked under the lock); false after the limit.
-    bool waitUntil(const std::function<bool()>& condition) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kWaitLimit, condition);
-    }
-
-    size_t automationCount() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return automations.size();
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::pair<VstInt32, float>> automations;
-    std::vector<VstInt32> beginEdits;
-    std::vector<VstInt32> endEdits;
-};
 
 // Real pointer input on a connection of its own.
 class Pointer {
@@ -130,16 +93,15 @@ protected:
         ASSERT_TRUE(library) << error;
         plugin = tbhost::PluginInstance::create(*library);
         ASSERT_TRUE(plugin);
-        plugin->onCallback = [this](tbhost::PluginInstance&, const tbhost::HostCall& call) {
-            reports.add(call);
-        };
+        // The pointer thread waits on the log while the plug-in reports.
+        reports = std::make_unique<tbtest::LockedLog>(*plugin);
         plugin->open();
         plugin->resume();
 
         // The host's window: top-left corner of the screen, so window and
         // screen coordinates are the same.
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight,
-                                     0, 0, 0);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0,
+                                     0, 0);
         XSelectInput(display, parent, StructureNotifyMask);
         XMapWindow(display, parent);
         ASSERT_TRUE(waitForMap());
@@ -149,6 +111,7 @@ protected:
         if (plugin) {
             plugin->dispatch(effEditClose);
         }
+        reports.reset();
         plugin.reset();
         library.reset();
         pointer.reset();
@@ -241,16 +204,21 @@ protected:
         idle(10);
     }
 
+    // Waits until condition holds on what the plug-in reported; false after the limit.
+    bool waitForReports(const std::function<bool(const tbhost::CallbackLog&)>& condition) {
+        return reports->waitFor(condition, kWaitLimit);
+    }
+
     // Left press at from, a move to to in steps, release. The press must
     // start an edit of tag, and the button is let go only once settled (a
-    // condition on the reports, checked under their lock) holds.
+    // condition on the reports, checked under the log's lock) holds.
     void drag(int fromX, int fromY, int toX, int toY, VstInt32 tag,
-              const std::function<bool()>& settled) {
+              const std::function<bool(const tbhost::CallbackLog&)>& settled) {
         driveWhileIdling([&]() -> std::string {
             pointer->moveTo(fromX, fromY);
             pointer->press();
             std::string failure;
-            if (!reports.waitUntil([&] { return !reports.beginEdits.empty(); })) {
+            if (!waitForReports([](const auto& log) { return !log.beginEdits.empty(); })) {
                 failure = "the press started no edit";
             } else {
                 const int steps = 4;
@@ -259,18 +227,18 @@ protected:
                                     fromY + (toY - fromY) * i / steps);
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
-                if (!reports.waitUntil(settled)) {
+                if (!waitForReports(settled)) {
                     failure = "the drag loop did not report the last place";
                 }
             }
             pointer->release();
-            if (!reports.waitUntil([&] { return !reports.endEdits.empty(); })) {
+            if (!waitForReports([](const auto& log) { return !log.endEdits.empty(); })) {
                 failure += " the edit did not end";
             }
             return failure;
         });
-        EXPECT_EQ(reports.beginEdits, (std::vector<VstInt32>{tag}));
-        EXPECT_EQ(reports.endEdits, (std::vector<VstInt32>{tag}));
+        EXPECT_EQ(plugin->log().beginEdits, (std::vector<VstInt32>{tag}));
+        EXPECT_EQ(plugin->log().endEdits, (std::vector<VstInt32>{tag}));
     }
 
     RgbPicture capture() {
@@ -284,12 +252,12 @@ protected:
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<tbhost::PluginLibrary> library;
     std::unique_ptr<tbhost::PluginInstance> plugin;
-    Reports reports;
+    std::unique_ptr<tbtest::LockedLog> reports;  // of plugin's log; goes before it
 };
 
 // The centre of the octave switch at position k (0 = +2 at the top).
-int switchCentreY(int position) { return 51 + 15 * position; }
-constexpr int kSwitchCentreX = 30;
+int switchCentreY(int position) { return editor_layout::octaveSwitchCentre(position).y; }
+constexpr int kSwitchCentreX = editor_layout::octaveSwitchCentre(0).x;
 
 TEST_F(EditorWindowTest, ClickOnAnOctaveSwitchLightsItAndAutomatesTheOctave) {
     openEditor();  // program 0: octave 1, the +2 switch lit
@@ -298,43 +266,45 @@ TEST_F(EditorWindowTest, ClickOnAnOctaveSwitchLightsItAndAutomatesTheOctave) {
     EXPECT_NE(before.at(kSwitchCentreX, switchCentreY(3)), kWhite) << "-1 empty";
 
     click(kSwitchCentreX, switchCentreY(3));  // -1
-    ASSERT_TRUE(reports.waitUntil([&] { return !reports.automations.empty(); }));
+    ASSERT_TRUE(waitForReports([](const auto& log) { return !log.automations.empty(); }));
     idle(10);
-    EXPECT_EQ(reports.automations, (std::vector<std::pair<VstInt32, float>>{{0, 0.25f}}));
-    EXPECT_TRUE(reports.beginEdits.empty());
+    EXPECT_EQ(plugin->log().automations, (std::vector<std::pair<VstInt32, float>>{{0, 0.25f}}));
+    EXPECT_TRUE(plugin->log().beginEdits.empty());
     EXPECT_EQ(plugin->getParameter(0), 0.25f);
 
     RgbPicture after = capture();
     EXPECT_EQ(after.at(kSwitchCentreX, switchCentreY(3)), kWhite) << "-1 dot";
-    EXPECT_EQ(after.at(kSwitchCentreX, switchCentreY(0)), before.at(kSwitchCentreX, switchCentreY(3)))
+    EXPECT_EQ(after.at(kSwitchCentreX, switchCentreY(0)),
+              before.at(kSwitchCentreX, switchCentreY(3)))
         << "+2 now as empty as -1 was";
 }
 
 TEST_F(EditorWindowTest, DraggingTheAmplitudeDecayHandle) {
     openEditor();
-    // Program 0: attack point (15, 5), decay point (31, 64) in the control at (145, 55).
-    const int fromX = 145 + 31, fromY = 55 + 64;
-    const int toX = 145 + 41, toY = 55 + 45;
+    // Program 0: attack point (15, 5), decay point (31, 64) in the amplitude envelope.
+    const CPoint corner = editor_layout::kAmpEnvelopeRect.topLeft();
+    const int fromX = corner.x + 31, fromY = corner.y + 64;
+    const int toX = corner.x + 41, toY = corner.y + 45;
     RgbPicture before = capture();
     // Decay (41 - 15) / 27 and sustain (64 - 45) / 59, reported in pairs,
     // the decay first, the last pair the final values.
     const float decay = 26.0f / 27.0f;
     const float sustain = 19.0f / 59.0f;
-    drag(fromX, fromY, toX, toY, 2, [&] {
-        const auto& a = reports.automations;
+    drag(fromX, fromY, toX, toY, 2, [&](const tbhost::CallbackLog& log) {
+        const auto& a = log.automations;
         return a.size() >= 2 && a[a.size() - 2].second == decay && a.back().second == sustain;
     });
 
     EXPECT_EQ(plugin->getParameter(2), decay);
     EXPECT_EQ(plugin->getParameter(3), sustain);
-    ASSERT_GE(reports.automations.size(), 4u);
-    ASSERT_EQ(reports.automations.size() % 2, 0u);
-    for (size_t i = 0; i < reports.automations.size(); i += 2) {
-        EXPECT_EQ(reports.automations[i].first, 2) << i;
-        EXPECT_EQ(reports.automations[i + 1].first, 3) << i;
+    ASSERT_GE(plugin->log().automations.size(), 4u);
+    ASSERT_EQ(plugin->log().automations.size() % 2, 0u);
+    for (size_t i = 0; i < plugin->log().automations.size(); i += 2) {
+        EXPECT_EQ(plugin->log().automations[i].first, 2) << i;
+        EXPECT_EQ(plugin->log().automations[i + 1].first, 3) << i;
     }
-    EXPECT_EQ(reports.automations[reports.automations.size() - 2].second, decay);
-    EXPECT_EQ(reports.automations.back().second, sustain);
+    EXPECT_EQ(plugin->log().automations[plugin->log().automations.size() - 2].second, decay);
+    EXPECT_EQ(plugin->log().automations.back().second, sustain);
 
     // The handle shows at its new place (its middle, give or take a pixel of
     // truncation), the old place only has the artwork and lines.
@@ -351,18 +321,19 @@ TEST_F(EditorWindowTest, DraggingTheAmplitudeDecayHandle) {
 TEST_F(EditorWindowTest, DraggingTheAmplitudeLengthKnob) {
     openEditor();
     const float start = plugin->getParameter(5);  // 0.01
+    const CPoint knob = editor_layout::centreOf(editor_layout::kAmpLengthKnobRect);
     RgbPicture before = capture();
     // Linear mode: 40 pixels to the right add 40 / 200.
-    drag(110, 83, 150, 83, 5, [&] {
-        return !reports.automations.empty() &&
-               std::fabs(reports.automations.back().second - (start + 0.2f)) < 1e-5f;
+    drag(knob.x, knob.y, knob.x + 40, knob.y, 5, [&](const tbhost::CallbackLog& log) {
+        return !log.automations.empty() &&
+               std::fabs(log.automations.back().second - (start + 0.2f)) < 1e-5f;
     });
-    ASSERT_FALSE(reports.automations.empty());
-    for (const auto& automation : reports.automations) {
+    ASSERT_FALSE(plugin->log().automations.empty());
+    for (const auto& automation : plugin->log().automations) {
         EXPECT_EQ(automation.first, 5);
     }
     EXPECT_NEAR(plugin->getParameter(5), start + 0.2f, 1e-5f);
-    EXPECT_EQ(reports.automations.back().second, plugin->getParameter(5));
+    EXPECT_EQ(plugin->log().automations.back().second, plugin->getParameter(5));
 
     RgbPicture after = capture();
     int changedPixels = 0;
@@ -381,12 +352,13 @@ TEST_F(EditorWindowTest, AboutScreenOpensAndCloses) {
     RgbPicture aboutPicture;
     ASSERT_TRUE(tbtest::readPngFile(TONEBIRD_RESOURCE_DIR "/about.png", aboutPicture));
 
-    click(30, 31);  // the maker line
+    click(editor_layout::centreOf(editor_layout::kAboutClickRect).x,
+          editor_layout::centreOf(editor_layout::kAboutClickRect).y);  // the maker line
     EXPECT_EQ(capture(), aboutPicture);
     // A click on a switch under it only closes it.
     click(kSwitchCentreX, switchCentreY(3));
     EXPECT_EQ(capture(), editorPicture);
-    EXPECT_TRUE(reports.automations.empty());
+    EXPECT_TRUE(plugin->log().automations.empty());
     EXPECT_EQ(plugin->getParameter(0), 1.0f);
 }
 

@@ -224,7 +224,7 @@ TEST_F(EnvelopeFixture, BackgroundComesFromTheOffset) {
     }
     makeControl(tbtest::kEnvelopeRect, nullptr, background);
     background->forget();  // the control holds its own reference
-    envelope->setBackgroundOffset(CPoint(145, 55));
+    envelope->setBackgroundOffset(tbtest::kEnvelopeRect.topLeft());
     envelope->draw(frame->getDrawContext());
     // A part of the control with no line or handle on it.
     for (int y = 45; y <= 55; ++y) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_layout.h"
 #include "envelope_control.h"
 #include "frame.h"
 #include "gui_editor.h"
@@ -69,10 +70,11 @@ private:
     std::vector<EnvelopeEvent>& log;
 };
 
-// The editor's amplitude envelope: 121 x 69 at (145, 55) of a 285 x 247 frame.
-constexpr CRect kEnvelopeRect(145, 55, 266, 124);
-constexpr CColor kBackColor{140, 159, 176, 0};
-constexpr CColor kLineColor{255, 255, 255, 0};
+// The editor's amplitude envelope, in a frame of the editor's size.
+constexpr CRect kEnvelopeRect = editor_layout::kAmpEnvelopeRect;
+constexpr CColor kBackColor = editor_layout::kAmpEnvelopeBackColor;
+constexpr CColor kLineColor = editor_layout::kEnvelopeLineColor;
+constexpr CRect kWindowRect(0, 0, editor_layout::kWindowWidth, editor_layout::kWindowHeight);
 constexpr long kAttackTag = 1;
 constexpr long kDecayTag = 2;
 constexpr long kSustainTag = 3;
@@ -91,7 +93,7 @@ protected:
     // Builds the frame and an envelope control of the given size in it.
     EnvelopeControl* makeControl(const CRect& rect = kEnvelopeRect, CBitmap* handle = nullptr,
                                  CBitmap* background = nullptr) {
-        frame = new CFrame(CRect(0, 0, 285, 247), nullptr, &editor);
+        frame = new CFrame(kWindowRect, nullptr, &editor);
         envelope = new EnvelopeControl(rect, &listener, kAttackTag, kDecayTag, kSustainTag,
                                        kReleaseTag, kBackColor, kLineColor, handle, background);
         frame->addView(envelope);

@@ -194,10 +194,9 @@ struct OctaveCase {
 const OctaveCase kOctaveCases[] = {
     {0.725f, 2, 3},  // "Simple Whistle": 2.9
     {0.125f, 0, 1},  // 0.5 is not below 0.5
-    {0.0f, 0, 0},     {0.25f, 1, 1},    {0.5f, 2, 2},     {0.75f, 3, 3},
-    {1.0f, 4, 4},     {0.1249f, 0, 0},  {0.375f, 1, 2},   {0.3749f, 1, 1},
-    {0.625f, 2, 3},   {0.875f, 3, 4},   {0.8749f, 3, 3},  {0.999f, 3, 4},
-    {0.2499f, 0, 1},
+    {0.0f, 0, 0},    {0.25f, 1, 1},  {0.5f, 2, 2},    {0.75f, 3, 3},  {1.0f, 4, 4},
+    {0.1249f, 0, 0}, {0.375f, 1, 2}, {0.3749f, 1, 1}, {0.625f, 2, 3}, {0.875f, 3, 4},
+    {0.8749f, 3, 3}, {0.999f, 3, 4}, {0.2499f, 0, 1},
 };
 
 TEST_F(EditorFixture, OctaveIndexWhenTheWindowOpensIsTheIntegerPart) {
@@ -220,7 +219,7 @@ TEST_F(EditorFixture, OctaveIndexOnAChangeIsTheNearest) {
         EXPECT_EQ(editor->getOctaveIndex(), c.onChange);
         EXPECT_EQ(litSwitch(), 4 - c.onChange);
     }
-    EXPECT_TRUE(host.automations.empty());
+    EXPECT_TRUE(reported().automations.empty());
 }
 
 TEST_F(EditorFixture, OctaveValuesOutsideTheRangeLightAnEndSwitch) {
@@ -250,10 +249,10 @@ TEST_F(EditorFixture, ClickOnTheLitSwitchSendsItsValueAgain) {
     ASSERT_EQ(litSwitch(), 0);
     click(switchCentre(0));
     EXPECT_EQ(litSwitch(), 0);
-    EXPECT_EQ(host.automations, (Automations{{0, 1.0f}}));
+    EXPECT_EQ(reported().automations, (Automations{{0, 1.0f}}));
     EXPECT_EQ(plugin->getParameter(kOctave), 1.0f);
-    EXPECT_TRUE(host.beginEdits.empty());
-    EXPECT_TRUE(host.endEdits.empty());
+    EXPECT_TRUE(reported().beginEdits.empty());
+    EXPECT_TRUE(reported().endEdits.empty());
 }
 
 TEST_F(EditorFixture, ClickOnASwitchLightsItAloneAndSendsItsValue) {
@@ -261,10 +260,10 @@ TEST_F(EditorFixture, ClickOnASwitchLightsItAloneAndSendsItsValue) {
     const float sent[] = {1.0f, 0.75f, 0.5f, 0.25f, 0.0f};
     for (int position : {3, 1, 4, 2, 0}) {
         SCOPED_TRACE(position);
-        host.clear();
+        reported().clear();
         click(switchCentre(position));
         EXPECT_EQ(litSwitch(), position);
-        EXPECT_EQ(host.automations, (Automations{{0, sent[position]}}));
+        EXPECT_EQ(reported().automations, (Automations{{0, sent[position]}}));
         EXPECT_EQ(plugin->getParameter(kOctave), sent[position]);
         idle();  // the change comes back through setParameter: no other switch
         EXPECT_EQ(litSwitch(), position);
@@ -291,7 +290,7 @@ TEST_F(EditorFixture, ProgramChangeMovesEveryControl) {
     EXPECT_EQ(pitch->getRelease(), 0.244f);
     // The points moved with the values: release 0.304 is trunc(8.208) = 8 pixels.
     EXPECT_EQ(amp->getReleasePoint(), CPoint(116 - 8, 64));
-    EXPECT_TRUE(host.automations.empty());
+    EXPECT_TRUE(reported().automations.empty());
 
     // And back, for every parameter.
     setProgram(3);
@@ -363,7 +362,7 @@ TEST_F(EditorFixture, ChangesFromAnotherThreadReachTheControlsAtIdle) {
     EXPECT_EQ(editor->getAmpLengthKnob()->getValue(), 0.75f);
     EXPECT_EQ(editor->getAmpEnvelope()->getDecay(), 0.75f);
     EXPECT_EQ(litSwitch(), 1);
-    EXPECT_TRUE(host.automations.empty());
+    EXPECT_TRUE(reported().automations.empty());
 }
 
 TEST_F(EditorFixture, SustainTagsAndTheAboutScreenSendNothing) {
@@ -377,11 +376,11 @@ TEST_F(EditorFixture, SustainTagsAndTheAboutScreenSendNothing) {
     editor->valueChanged(nullptr, editor->getAboutScreen());
     editor->getAmpLengthKnob()->setTag(77);
     editor->valueChanged(nullptr, editor->getAmpLengthKnob());
-    EXPECT_TRUE(host.automations.empty());
+    EXPECT_TRUE(reported().automations.empty());
     // The sends of the other tags read the envelope members.
     amp->setTag(4);
     editor->valueChanged(nullptr, amp);
-    EXPECT_EQ(host.automations, (Automations{{4, 0.6f}, {3, 0.0f}}));
+    EXPECT_EQ(reported().automations, (Automations{{4, 0.6f}, {3, 0.0f}}));
 }
 
 // An editor that counts the updates it runs.
@@ -449,12 +448,10 @@ TEST_F(EditorFixture, DecayDragSendsTimeThenSustainOnEveryPass) {
     const CPoint press = tbtest::kAmpEnvelopeCorner + CPoint(31, 64);
     drag(press, {tbtest::kAmpEnvelopeCorner + CPoint(41, 45)});
     // Pass 1 at the press, pass 2 at (41, 45): decay (41 - 15) / 27, sustain 19 / 59.
-    EXPECT_EQ(host.automations, (Automations{{2, 16.0f / 27.0f},
-                                             {3, 0.0f},
-                                             {2, 26.0f / 27.0f},
-                                             {3, 19.0f / 59.0f}}));
-    EXPECT_EQ(host.order, (std::vector<std::string>{"begin 2", "automate 2", "automate 3",
-                                                    "automate 2", "automate 3", "end 2"}));
+    EXPECT_EQ(reported().automations,
+              (Automations{{2, 16.0f / 27.0f}, {3, 0.0f}, {2, 26.0f / 27.0f}, {3, 19.0f / 59.0f}}));
+    EXPECT_EQ(reportOrder(), (std::vector<std::string>{"begin 2", "automate 2", "automate 3",
+                                                       "automate 2", "automate 3", "end 2"}));
     EXPECT_EQ(plugin->getParameter(kAmpDecay), 26.0f / 27.0f);
     EXPECT_EQ(plugin->getParameter(kAmpSustain), 19.0f / 59.0f);
     idle();
@@ -466,12 +463,10 @@ TEST_F(EditorFixture, ReleaseDragSendsTimeThenSustain) {
     openEditor();  // program 0: pitch release point (116, 64), over the end handle
     const CPoint press = tbtest::kPitchEnvelopeCorner + CPoint(116, 64);
     drag(press, {tbtest::kPitchEnvelopeCorner + CPoint(106, 54)});
-    EXPECT_EQ(host.automations, (Automations{{9, 0.0f},
-                                             {8, 0.0f},
-                                             {9, 10.0f / 27.0f},
-                                             {8, 10.0f / 59.0f}}));
-    EXPECT_EQ(host.beginEdits, (std::vector<VstInt32>{9}));
-    EXPECT_EQ(host.endEdits, (std::vector<VstInt32>{9}));
+    EXPECT_EQ(reported().automations,
+              (Automations{{9, 0.0f}, {8, 0.0f}, {9, 10.0f / 27.0f}, {8, 10.0f / 59.0f}}));
+    EXPECT_EQ(reported().beginEdits, (std::vector<VstInt32>{9}));
+    EXPECT_EQ(reported().endEdits, (std::vector<VstInt32>{9}));
     EXPECT_EQ(plugin->getParameter(kPitchRelease), 10.0f / 27.0f);
     EXPECT_EQ(plugin->getParameter(kPitchSustain), 10.0f / 59.0f);
 }
@@ -480,8 +475,8 @@ TEST_F(EditorFixture, AttackDragSendsTheAttackAlone) {
     openEditor();  // program 0: amp attack point (15, 5)
     const CPoint press = tbtest::kAmpEnvelopeCorner + CPoint(15, 5);
     drag(press, {tbtest::kAmpEnvelopeCorner + CPoint(25, 40)});
-    EXPECT_EQ(host.automations, (Automations{{1, 10.0f / 27.0f}, {1, 20.0f / 27.0f}}));
-    EXPECT_EQ(host.beginEdits, (std::vector<VstInt32>{1}));
+    EXPECT_EQ(reported().automations, (Automations{{1, 10.0f / 27.0f}, {1, 20.0f / 27.0f}}));
+    EXPECT_EQ(reported().beginEdits, (std::vector<VstInt32>{1}));
     EXPECT_EQ(plugin->getParameter(kAmpDecay), 0.6f);
 }
 
@@ -490,9 +485,9 @@ TEST_F(EditorFixture, KnobDragSendsTheKnobValue) {
     drag(tbtest::kAmpLengthKnobCentre,
          {tbtest::kAmpLengthKnobCentre + CPoint(40, 0)});  // linear: 40 / 200
     const float expected = 0.01f + 40.0f / 200.0f;
-    EXPECT_EQ(host.automations, (Automations{{5, expected}}));
-    EXPECT_EQ(host.beginEdits, (std::vector<VstInt32>{5}));
-    EXPECT_EQ(host.endEdits, (std::vector<VstInt32>{5}));
+    EXPECT_EQ(reported().automations, (Automations{{5, expected}}));
+    EXPECT_EQ(reported().beginEdits, (std::vector<VstInt32>{5}));
+    EXPECT_EQ(reported().endEdits, (std::vector<VstInt32>{5}));
     EXPECT_EQ(plugin->getParameter(kAmpLength), expected);
 }
 
@@ -525,9 +520,9 @@ TEST_F(EditorFixture, AboutScreenTakesTheNextClickWhereverItLands) {
 
     // Each of these lands on a control under the open about screen.
     const CPoint underneath[] = {
-        switchCentre(3),                                  // a switch
-        tbtest::kAmpLengthKnobCentre,                     // a knob
-        tbtest::kAmpEnvelopeCorner + CPoint(31, 64),      // an envelope handle
+        switchCentre(3),                              // a switch
+        tbtest::kAmpLengthKnobCentre,                 // a knob
+        tbtest::kAmpEnvelopeCorner + CPoint(31, 64),  // an envelope handle
     };
     for (const CPoint& where : underneath) {
         SCOPED_TRACE(testing::Message() << where.x << ", " << where.y);
@@ -550,7 +545,7 @@ TEST_F(EditorFixture, AboutScreenTakesTheNextClickWhereverItLands) {
         EXPECT_EQ(plugin->getParameter(kOctave), octave);
         EXPECT_EQ(plugin->getParameter(kAmpDecay), decay);
         EXPECT_EQ(plugin->getParameter(kAmpLength), length);
-        EXPECT_TRUE(host.order.empty());
+        EXPECT_TRUE(reportOrder().empty());
         EXPECT_EQ(screen->screen(), editorPicture) << "the editor is drawn again";
     }
 }

@@ -1,13 +1,12 @@
 // The display functions the framework offers to concrete plug-ins.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstring>
+#include <ostream>
 #include <string>
 
-#include "fake_host.h"
 #include "generic_effect.h"
+#include "hosted_effect.h"
 #include "text_copy.h"
 
 namespace tbtest {
@@ -52,8 +51,8 @@ TEST(DisplayFunctions, ThreeDecimalsNeverOverrunAParameterText) {
 }
 
 TEST(DisplayOnOff, EightCharacterTexts) {
-    FakeHost host;
-    GenericEffect effect(&FakeHost::callback, 1, 1);
+    HostedEffect<GenericEffect> hosted(1, 1);
+    GenericEffect& effect = hosted.effect;
     char text[16];
     effect.displayOnOff(0.5f, text);
     EXPECT_STREQ(text, "   On   ");

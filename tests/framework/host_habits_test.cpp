@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "aeff_editor.h"
-#include "fake_host.h"
 #include "generic_effect.h"
+#include "hosted_effect.h"
 #include "plugin_fixture.h"
 
 namespace tbtest {
@@ -122,9 +122,10 @@ private:
 class EditorLifecycle : public ::testing::Test {
 protected:
     EditorLifecycle() {
-        auto* object = new GenericEffect(&FakeHost::callback, 2, 2);
+        auto* object = new GenericEffect(tbhost::PluginInstance::callback(), 2, 2);
         new CountingEditor(object, counts);
         effect = object->getAeffect();
+        host->adopt(effect);
     }
     ~EditorLifecycle() override {
         if (!closed) {
@@ -138,7 +139,7 @@ protected:
         return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
     }
 
-    FakeHost host;
+    std::unique_ptr<tbhost::PluginInstance> host = tbhost::PluginInstance::createHost();
     EditorCounts counts;
     AEffect* effect = nullptr;
     bool closed = false;

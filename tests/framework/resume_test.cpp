@@ -2,12 +2,12 @@
 // bar-start test offered to concrete plug-ins.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <limits>
+#include <ostream>
+#include <vector>
 
-#include "fake_host.h"
 #include "generic_effect.h"
+#include "hosted_effect.h"
 
 namespace tbtest {
 namespace {
@@ -25,14 +25,16 @@ struct TempoCase {
     float tempo;
 };
 
-std::ostream& operator<<(std::ostream& os, const TempoCase& c) { return os << "tempoAt " << c.answer; }
+std::ostream& operator<<(std::ostream& os, const TempoCase& c) {
+    return os << "tempoAt " << c.answer;
+}
 
 class ResumeTempo : public ::testing::TestWithParam<TempoCase> {};
 
 TEST_P(ResumeTempo, TakesTheHostsTempo) {
-    FakeHost host;
-    host.tempoAt = GetParam().answer;
-    ProbeEffect effect(&FakeHost::callback);
+    HostedEffect<ProbeEffect> hosted;
+    hosted.host->settings().tempoAt = GetParam().answer;
+    ProbeEffect& effect = hosted.effect;
     EXPECT_FLOAT_EQ(effect.tempo(), 125.0f) << "before the first resume";
     effect.getAeffect()->dispatcher(effect.getAeffect(), effMainsChanged, 0, 1, nullptr, 0.0f);
     EXPECT_FLOAT_EQ(effect.tempo(), GetParam().tempo);
@@ -53,8 +55,8 @@ std::ostream& operator<<(std::ostream& os, const RateCase& c) { return os << c.h
 class ResumeSampleRate : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(ResumeSampleRate, BelievesOnlyRatesAbove11025) {
-    FakeHost host;
-    ProbeEffect effect(&FakeHost::callback);
+    HostedEffect<ProbeEffect> hosted;
+    ProbeEffect& effect = hosted.effect;
     AEffect* e = effect.getAeffect();
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, GetParam().hostRate);
     EXPECT_FLOAT_EQ(effect.rate(), 44100.0f) << "taken only at resume";
@@ -63,14 +65,16 @@ TEST_P(ResumeSampleRate, BelievesOnlyRatesAbove11025) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResumeSampleRate,
-                         ::testing::Values(RateCase{8000.0f, 44100.0f}, RateCase{11025.0f, 44100.0f},
-                                           RateCase{11026.0f, 11026.0f}, RateCase{48000.0f, 48000.0f},
-                                           RateCase{0.0f, 44100.0f}, RateCase{-96000.0f, 44100.0f},
+                         ::testing::Values(RateCase{8000.0f, 44100.0f},
+                                           RateCase{11025.0f, 44100.0f},
+                                           RateCase{11026.0f, 11026.0f},
+                                           RateCase{48000.0f, 48000.0f}, RateCase{0.0f, 44100.0f},
+                                           RateCase{-96000.0f, 44100.0f},
                                            RateCase{192000.0f, 192000.0f}));
 
 TEST(ResumeSampleRate, BlockSizeAndRateTogether) {
-    FakeHost host;
-    ProbeEffect effect(&FakeHost::callback);
+    HostedEffect<ProbeEffect> hosted;
+    ProbeEffect& effect = hosted.effect;
     AEffect* e = effect.getAeffect();
     e->dispatcher(e, effSetBlockSizeAndSampleRate, 0, 256, nullptr, 96000.0f);
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
@@ -79,25 +83,28 @@ TEST(ResumeSampleRate, BlockSizeAndRateTogether) {
 }
 
 TEST(Resume, AsksForMidiFirst) {
-    FakeHost host;
-    ProbeEffect effect(&FakeHost::callback);
-    host.opcodes.clear();
+    HostedEffect<ProbeEffect> hosted;
+    ProbeEffect& effect = hosted.effect;
+    const std::vector<tbhost::HostCall>& calls = hosted.host->log().calls;
+    hosted.host->log().clear();
     effect.getAeffect()->dispatcher(effect.getAeffect(), effMainsChanged, 0, 1, nullptr, 0.0f);
-    ASSERT_GE(host.opcodes.size(), 2u);
-    EXPECT_EQ(host.opcodes[0], audioMasterWantMidi);
-    EXPECT_EQ(host.opcodes[1], audioMasterTempoAt);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].opcode, audioMasterWantMidi);
+    EXPECT_EQ(calls[1].opcode, audioMasterTempoAt);
 }
 
 class BarStart : public ::testing::Test {
 protected:
     void at(double bar, double position, VstInt32 flags = kVstPpqPosValid | kVstBarsValid) {
-        host.timeInfo.barStartPos = bar;
-        host.timeInfo.ppqPos = position;
-        host.timeInfo.flags = flags;
+        host().timeInfo.barStartPos = bar;
+        host().timeInfo.ppqPos = position;
+        host().timeInfo.flags = flags;
     }
 
-    FakeHost host;
-    ProbeEffect effect{&FakeHost::callback};
+    tbhost::HostSettings& host() { return hosted.host->settings(); }
+
+    HostedEffect<ProbeEffect> hosted;
+    ProbeEffect& effect = hosted.effect;
 };
 
 TEST_F(BarStart, OnABarThenHoldsOffFor2048Calls) {
@@ -141,7 +148,7 @@ TEST_F(BarStart, NeedsBothValidFlagsAndAnAnswer) {
     EXPECT_FALSE(effect.isBarStart());
     at(4.0, 4.0, kVstBarsValid);
     EXPECT_FALSE(effect.isBarStart());
-    host.timeInfoAvailable = false;
+    host().timeInfoAvailable = false;
     at(4.0, 4.0);
     EXPECT_FALSE(effect.isBarStart());
 }

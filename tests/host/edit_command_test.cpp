@@ -2,9 +2,7 @@
 // Tonebird's and Nekobi's editors, and a session on a private Xvfb in which
 // the test clicks and drags and then closes the window or stops the host.
 #include <gtest/gtest.h>
-
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +13,10 @@
 #include <vector>
 
 #include "child_process.h"
+#include "editor_layout.h"
+#include "peer_plugins.h"
 #include "rgb_picture.h"
+#include "x11_windows.h"
 #include "xvfb_fixture.h"
 
 // After GoogleTest: Xlib's macros would break its headers.
@@ -27,24 +28,23 @@
 namespace {
 
 using tbtest::ChildProcess;
+using tbtest::kNekobiPath;
 using tbtest::RgbPicture;
 
 constexpr int kExitLimitMs = 30000;
-constexpr const char* kNekobiPath = "/usr/lib/vst/Nekobi-vst.so";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
 std::string scratchFile(const std::string& name) {
-    return std::string(::testing::TempDir()) + "tonebird-edit-" + std::to_string(getpid()) +
-           "-" + name;
+    return std::string(::testing::TempDir()) + "tonebird-edit-" + std::to_string(getpid()) + "-" +
+           name;
 }
 
 // Runs tonebird-host with args to its end.
 void runHost(ChildProcess& host, const std::vector<std::string>& args,
-             const std::vector<std::string>& set = {},
-             const std::vector<std::string>& unset = {}) {
+             const std::vector<std::string>& set = {}, const std::vector<std::string>& unset = {}) {
     std::vector<std::string> argv{TONEBIRD_HOST_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(host.start(argv, set, unset));
@@ -118,7 +118,8 @@ protected:
 };
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-int switchCentreY(int position) { return 51 + 15 * position; }
+int switchCentreY(int position) { return editor_layout::octaveSwitchCentre(position).y; }
+constexpr int kSwitchCentreX = editor_layout::octaveSwitchCentre(0).x;
 
 TEST_F(EditCommandOnDisplay, ScreenshotOfTonebirdShowsTheChosenProgram) {
     RgbPicture artwork;
@@ -131,10 +132,11 @@ TEST_F(EditCommandOnDisplay, ScreenshotOfTonebirdShowsTheChosenProgram) {
         SCOPED_TRACE(c.program);
         RgbPicture picture;
         screenshot({"--program", c.program}, TONEBIRD_PLUGIN_PATH, picture);
-        ASSERT_EQ(picture.width, 285);
-        ASSERT_EQ(picture.height, 247);
+        ASSERT_EQ(picture.width, editor_layout::kWindowWidth);
+        ASSERT_EQ(picture.height, editor_layout::kWindowHeight);
         for (int position = 0; position < 5; ++position) {
-            EXPECT_EQ(picture.at(30, switchCentreY(position)) == kWhite, position == c.litSwitch)
+            EXPECT_EQ(picture.at(kSwitchCentreX, switchCentreY(position)) == kWhite,
+                      position == c.litSwitch)
                 << "switch " << position;
         }
         // Where no control lies, the window shows the artwork itself.
@@ -145,16 +147,13 @@ TEST_F(EditCommandOnDisplay, ScreenshotOfTonebirdShowsTheChosenProgram) {
 }
 
 TEST_F(EditCommandOnDisplay, ScreenshotOfNekobi) {
-    struct stat info;
-    if (stat(kNekobiPath, &info) != 0) {
-        GTEST_SKIP() << kNekobiPath << " is missing: install Debian's dpf-plugins-vst";
-    }
+    TBTEST_NEED_PEER_PLUGIN(kNekobiPath);
     // Nekobi's editor (its OpenGL stack) leaves allocations behind at exit; in
     // a sanitizer build the leak report would fail the host for them.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string noLeakCheck =
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-        "detect_leaks=0";
+    const std::string noLeakCheck = std::string("ASAN_OPTIONS=") +
+                                    (asan != nullptr ? std::string(asan) + ":" : "") +
+                                    "detect_leaks=0";
     RgbPicture picture;
     screenshot({}, kNekobiPath, picture, {noLeakCheck});
     EXPECT_EQ(picture.width, 636);
@@ -180,10 +179,10 @@ TEST(EditorScreenshotScript, StartsItsOwnServerWithoutADisplay) {
     RgbPicture picture;
     ASSERT_TRUE(tbtest::readPngFile(file, picture));
     std::remove(file.c_str());
-    ASSERT_EQ(picture.width, 285);
-    ASSERT_EQ(picture.height, 247);
-    EXPECT_EQ(picture.at(30, switchCentreY(4)), kWhite);  // "Kick Drum": octave -2
-    EXPECT_NE(picture.at(30, switchCentreY(0)), kWhite);
+    ASSERT_EQ(picture.width, editor_layout::kWindowWidth);
+    ASSERT_EQ(picture.height, editor_layout::kWindowHeight);
+    EXPECT_EQ(picture.at(kSwitchCentreX, switchCentreY(4)), kWhite);  // "Kick Drum": octave -2
+    EXPECT_NE(picture.at(kSwitchCentreX, switchCentreY(0)), kWhite);
 }
 
 // A session: the host runs until the test closes its window or stops it.
@@ -193,13 +192,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(EditCommandOnDisplay::SetUp());
         display = XOpenDisplay(displayName().c_str());
         ASSERT_NE(display, nullptr);
-        ASSERT_TRUE(host.start({TONEBIRD_HOST_PATH, "edit", TONEBIRD_PLUGIN_PATH},
-                               {displayVariable()}));
+        ASSERT_TRUE(
+            host.start({TONEBIRD_HOST_PATH, "edit", TONEBIRD_PLUGIN_PATH}, {displayVariable()}));
         ASSERT_TRUE(host.waitForOutput(
             [](const std::string&, const std::string& err) { return contains(err, "Editing"); },
             kExitLimitMs))
             << host.err;
-        window = findWindow("Tonebird");
+        window = tbtest::findWindow(display, "Tonebird");
         ASSERT_NE(window, 0u) << "no window titled Tonebird";
         ASSERT_TRUE(waitForEditorDrawn());
     }
@@ -212,41 +211,13 @@ protected:
         }
     }
 
-    Window findWindow(const char* title) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
-                           &count) != 0) {
-                for (unsigned i = 0; i < count && found == 0; ++i) {
-                    char* name = nullptr;
-                    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                        if (std::string(name) == title) {
-                            found = children[i];
-                        }
-                        XFree(name);
-                    }
-                }
-                if (children != nullptr) {
-                    XFree(children);
-                }
-            }
-            if (found != 0) {
-                return found;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
-    }
-
     // Waits until the +2 switch of program 0 shows lit: the editor has drawn.
     bool waitForEditorDrawn() {
         for (int attempt = 0; attempt < 1000; ++attempt) {
             RgbPicture picture;
-            if (tbtest::captureWindow(display, window, 285, 247, picture) &&
-                picture.at(30, switchCentreY(0)) == kWhite) {
+            if (tbtest::captureWindow(display, window, editor_layout::kWindowWidth,
+                                      editor_layout::kWindowHeight, picture) &&
+                picture.at(kSwitchCentreX, switchCentreY(0)) == kWhite) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -257,8 +228,8 @@ protected:
     // Where a point of the host window is on the screen.
     void toScreen(int x, int y, int& screenX, int& screenY) {
         Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX,
-                              &screenY, &child);
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX, &screenY,
+                              &child);
     }
     void moveTo(int x, int y) {
         int sx = 0, sy = 0;
@@ -283,7 +254,7 @@ protected:
 };
 
 TEST_F(EditSession, PrintsAutomationAndEndsWhenTheWindowIsClosed) {
-    moveTo(30, switchCentreY(3));
+    moveTo(kSwitchCentreX, switchCentreY(3));
     button(true);
     button(false);
     EXPECT_TRUE(waitForLine("automate 0 0.2500")) << host.out;

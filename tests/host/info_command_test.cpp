@@ -1,13 +1,12 @@
 // tonebird-host info, run as a user runs it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host_process.h"
+#include "child_process.h"
 
 namespace {
 
@@ -17,15 +16,12 @@ struct CommandResult {
 };
 
 CommandResult run(const std::string& arguments) {
-    std::vector<std::string> words;
+    std::vector<std::string> words{TONEBIRD_HOST_PATH};
     std::istringstream stream(arguments);
     for (std::string word; stream >> word;) {
         words.push_back(word);
     }
-    const auto logs = std::filesystem::temp_directory_path() /
-                      ("tonebird-info-test-" + std::to_string(::getpid()));
-    hostprocess::Result r = hostprocess::run(words, logs);
-    std::filesystem::remove_all(logs);
+    const tbtest::ProgramResult r = tbtest::runProgram(words);
     return CommandResult{r.status, r.out + r.err};
 }
 

@@ -60,7 +60,7 @@ TEST_P(RenderCliRejects, WithOneLineAndNothingWritten) {
     for (const std::string& arg : c.args) {
         args.push_back(substitute(arg, map));
     }
-    hostprocess::Result result = render(args);
+    tbtest::ProgramResult result = render(args);
     EXPECT_EQ(result.status, c.status) << result.err;
     std::vector<std::string> lines = result.errLines();
     ASSERT_FALSE(lines.empty());

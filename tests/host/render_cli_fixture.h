@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host_process.h"
+#include "child_process.h"
 #include "smf_bytes.h"
 
 namespace tbhost {
@@ -39,10 +39,11 @@ protected:
     }
     std::string output(const std::string& name) const { return (root / "out" / name).string(); }
 
-    hostprocess::Result render(std::vector<std::string> args,
-                               const std::vector<std::string>& environment = {}) {
-        args.insert(args.begin(), "render");
-        return hostprocess::run(args, root / "logs", environment);
+    // Runs tonebird-host render with args to its end (within the limit).
+    tbtest::ProgramResult render(std::vector<std::string> args,
+                                 const std::vector<std::string>& environment = {}) {
+        args.insert(args.begin(), {TONEBIRD_HOST_PATH, "render"});
+        return tbtest::runProgram(args, environment);
     }
 
     std::vector<std::string> outputFolder() const {

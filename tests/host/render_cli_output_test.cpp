@@ -29,7 +29,7 @@ TEST_F(RenderCliOutput, TheFileCoversTheSongAndTheTailExactly) {
     for (const Case& c : cases) {
         std::vector<std::string> args = {GENERIC_PLUGIN_PATH, midi, output("song.wav")};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        hostprocess::Result result = render(args);
+        tbtest::ProgramResult result = render(args);
         ASSERT_EQ(result.status, 0) << result.err;
         SoundFile sound;
         ASSERT_TRUE(readSoundFile(output("song.wav"), &sound));
@@ -42,7 +42,7 @@ TEST_F(RenderCliOutput, TheFileCoversTheSongAndTheTailExactly) {
 
 TEST_F(RenderCliOutput, OneSummaryLineAndNoProgressWhenNotOnATerminal) {
     std::string midi = input("song.mid", notesFile({{0, 480}}));
-    hostprocess::Result result =
+    tbtest::ProgramResult result =
         render({GENERIC_PLUGIN_PATH, midi, output("song.flac"), "--bits", "24", "--tail", "0.5"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
@@ -76,14 +76,14 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
         {"e.FLAC", "24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
     };
     for (const Case& c : cases) {
-        hostprocess::Result result =
+        tbtest::ProgramResult result =
             render({GENERIC_PLUGIN_PATH, midi, output(c.name), "--bits", c.bits, "--tail", "0"});
         ASSERT_EQ(result.status, 0) << result.err;
         SoundFile sound;
         ASSERT_TRUE(readSoundFile(output(c.name), &sound)) << c.name;
         EXPECT_EQ(sound.info.format, c.format) << c.name;
     }
-    hostprocess::Result result = render({GENERIC_PLUGIN_PATH, midi, output("f.wav")});
+    tbtest::ProgramResult result = render({GENERIC_PLUGIN_PATH, midi, output("f.wav")});
     SoundFile sound;
     ASSERT_TRUE(readSoundFile(output("f.wav"), &sound));
     EXPECT_EQ(sound.info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16);  // the default
@@ -92,7 +92,7 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
 TEST_F(RenderCliOutput, AnExistingFileIsReplacedWhole) {
     std::string midi = input("song.mid", notesFile({{0, 480}}));
     std::ofstream(output("song.wav")) << "old contents";
-    hostprocess::Result result =
+    tbtest::ProgramResult result =
         render({GENERIC_PLUGIN_PATH, midi, output("song.wav"), "--tail", "0"});
     ASSERT_EQ(result.status, 0) << result.err;
     SoundFile sound;
@@ -103,7 +103,7 @@ TEST_F(RenderCliOutput, AnExistingFileIsReplacedWhole) {
 
 TEST_F(RenderCliOutput, AFileWithoutEventsRendersTheTailOnly) {
     std::string midi = input("empty.mid", smf::singleTrackFile({}));
-    hostprocess::Result result =
+    tbtest::ProgramResult result =
         render({GENERIC_PLUGIN_PATH, midi, output("empty.wav"), "--tail", "0.1"});
     ASSERT_EQ(result.status, 0) << result.err;
     SoundFile sound;

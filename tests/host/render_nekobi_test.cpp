@@ -4,19 +4,19 @@
 
 #include <filesystem>
 
+#include "peer_plugins.h"
 #include "render_cli_fixture.h"
 
 namespace tbhost {
 namespace {
 
-constexpr const char* kNekobiPath = "/usr/lib/vst/Nekobi-vst.so";
+using tbtest::kNekobiPath;
+
 
 class NekobiRender : public RenderCliTest {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kNekobiPath)) {
-            GTEST_SKIP() << kNekobiPath << " is not installed (Debian package dpf-plugins-vst)";
-        }
+        TBTEST_NEED_PEER_PLUGIN(kNekobiPath);
         RenderCliTest::SetUp();
         // Notes at 0.25-0.75 s and 1.0-1.25 s.
         midi = input("notes.mid", notesFile({{240, 720}, {960, 1200}}, 45));
@@ -34,7 +34,8 @@ protected:
 };
 
 TEST_F(NekobiRender, SoundsInMonoForTheWholeSong) {
-    hostprocess::Result result = render({kNekobiPath, midi, output("nekobi.wav"), "--tail", "0.5"});
+    tbtest::ProgramResult result =
+        render({kNekobiPath, midi, output("nekobi.wav"), "--tail", "0.5"});
     ASSERT_EQ(result.status, 0) << result.err;
     SoundFile sound;
     ASSERT_TRUE(readSoundFile(output("nekobi.wav"), &sound));
@@ -48,10 +49,11 @@ TEST_F(NekobiRender, SoundsInMonoForTheWholeSong) {
 }
 
 TEST_F(NekobiRender, ProgramNameAndParameterSettingsReachIt) {
-    hostprocess::Result loud =
+    tbtest::ProgramResult loud =
         render({kNekobiPath, midi, output("loud.wav"), "--program", "default", "--set", "7=1"});
     ASSERT_EQ(loud.status, 0) << loud.err;
-    hostprocess::Result quiet = render({kNekobiPath, midi, output("quiet.wav"), "--set", "7=0.2"});
+    tbtest::ProgramResult quiet =
+        render({kNekobiPath, midi, output("quiet.wav"), "--set", "7=0.2"});
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     SoundFile loudSound;
     SoundFile quietSound;

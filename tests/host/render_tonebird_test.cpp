@@ -13,7 +13,7 @@ TEST_P(TonebirdRender, NotesSoundWithinABlockOnBothChannelsAlike) {
     const int block = GetParam();
     // On at tick 250 (0.260417 s: frame 11484.375), off at tick 720 (frame 33075).
     std::string midi = input("note.mid", notesFile({{250, 720}}, 69));
-    hostprocess::Result result =
+    tbtest::ProgramResult result =
         render({TONEBIRD_PLUGIN_PATH, midi, output("note.wav"), "--program", "Simple Whistle",
                 "--tail", "1", "--block", std::to_string(block), "--bits", "32f"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -34,11 +34,11 @@ INSTANTIATE_TEST_SUITE_P(BlockSizes, TonebirdRender, testing::Values(512, 32),
 
 TEST_F(RenderCliTest, TonebirdProgramsAreFoundByNameAsByIndex) {
     std::string midi = input("kick.mid", notesFile({{0, 240}, {480, 720}}));
-    hostprocess::Result byName = render({TONEBIRD_PLUGIN_PATH, midi, output("name.wav"),
-                                         "--program", "kick drum", "--tail", "0.5"});
-    hostprocess::Result byIndex = render(
+    tbtest::ProgramResult byName = render({TONEBIRD_PLUGIN_PATH, midi, output("name.wav"),
+                                           "--program", "kick drum", "--tail", "0.5"});
+    tbtest::ProgramResult byIndex = render(
         {TONEBIRD_PLUGIN_PATH, midi, output("index.wav"), "--program", "6", "--tail", "0.5"});
-    hostprocess::Result other = render(
+    tbtest::ProgramResult other = render(
         {TONEBIRD_PLUGIN_PATH, midi, output("other.wav"), "--program", "Cute", "--tail", "0.5"});
     ASSERT_EQ(byName.status, 0) << byName.err;
     ASSERT_EQ(byIndex.status, 0) << byIndex.err;

@@ -3,26 +3,24 @@
 // would come out as garbage.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "peer_plugins.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
 namespace {
 
-constexpr const char* kNekobiPath = "/usr/lib/vst/Nekobi-vst.so";
+using tbtest::kNekobiPath;
+
 
 class ThirdPartyPlugin : public ::testing::Test {
 protected:
     void SetUp() override {
-        struct stat info;
-        if (stat(kNekobiPath, &info) != 0) {
-            GTEST_SKIP() << kNekobiPath << " is missing: install Debian's dpf-plugins-vst";
-        }
+        TBTEST_NEED_PEER_PLUGIN(kNekobiPath);
         std::string error;
         library = tbhost::PluginLibrary::load(kNekobiPath, &error);
         ASSERT_TRUE(library) << error;

@@ -14,24 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "editor_layout.h"
+
 namespace {
 
-constexpr int kBackgroundId = 128;
-constexpr int kKnobId = 129;
-constexpr int kSwitchId = 130;
-constexpr int kAboutId = 131;
-
-constexpr int kWindowWidth = 285;
-constexpr int kWindowHeight = 247;
-constexpr int kKnobSize = 42;
-constexpr int kKnobFrames = 79;
-constexpr double kKnobSweepDegrees = 300.0;
-constexpr int kSwitchSize = 14;
+// The facts the editor builds its window from: ids, sizes, frames, places.
+using editor_layout::kWindowHeight;
+using editor_layout::kWindowWidth;
+constexpr int kBackgroundId = editor_layout::kBackgroundBitmapId;
+constexpr int kKnobId = editor_layout::kKnobBitmapId;
+constexpr int kSwitchId = editor_layout::kSwitchBitmapId;
+constexpr int kAboutId = editor_layout::kAboutBitmapId;
+constexpr int kKnobSize = editor_layout::kKnobFrameHeight;
+constexpr int kKnobFrames = editor_layout::kKnobFrames;
+constexpr double kKnobSweepDegrees = editor_layout::kKnobSweepDegrees;
+constexpr int kSwitchSize = editor_layout::kSwitchSize;
 
 struct Rgb {
     int r, g, b;
 };
-constexpr Rgb kGround{140, 158, 177};
+constexpr Rgb kGround{editor_layout::kGroundColor.red, editor_layout::kGroundColor.green,
+                      editor_layout::kGroundColor.blue};
 
 // A decoded image: the pixel format stored in the file, and the pixels as
 // straight (not premultiplied) 8-bit RGBA.
@@ -129,6 +132,8 @@ struct Box {
     int left, top, right, bottom;  // right and bottom exclusive
 };
 
+Box boxOf(const char* what, const CRect& r) { return {what, r.left, r.top, r.right, r.bottom}; }
+
 bool isGround(const uint8_t* p) {
     return p[0] == kGround.r && p[1] == kGround.g && p[2] == kGround.b;
 }
@@ -138,8 +143,8 @@ TEST(BackgroundArtwork, EnvelopeAreasArePlainGround) {
     // their lines over them; anything drawn here would show under the lines.
     const Image image = loadBitmap(kBackgroundId);
     ASSERT_EQ(image.width, kWindowWidth);
-    for (const Box& area : {Box{"amplitude envelope", 145, 55, 266, 124},
-                            Box{"pitch envelope", 145, 165, 266, 234}}) {
+    for (const Box& area : {boxOf("amplitude envelope", editor_layout::kAmpEnvelopeRect),
+                            boxOf("pitch envelope", editor_layout::kPitchEnvelopeRect)}) {
         int other = 0;
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x) other += isGround(image.at(x, y)) ? 0 : 1;
@@ -165,14 +170,20 @@ bool hasWhiteInk(const Image& image, const Box& box) {
 TEST(BackgroundArtwork, CaptionsSitWhereTheControlsAre) {
     const Image image = loadBitmap(kBackgroundId);
     ASSERT_EQ(image.width, kWindowWidth);
+    // Each octave label on the row of its switch: from 4 rows above the
+    // switch's middle row to 4 below.
+    auto octaveLabel = [](const char* what, int position) {
+        const int middle = editor_layout::centreOf(editor_layout::octaveSwitchRect(position)).y;
+        return Box{what, 41, middle - 4, 53, middle + 5};
+    };
     const Box captions[] = {
         {"title", 8, 6, 128, 23},
         {"maker line (about screen click area)", 8, 28, 60, 35},
-        {"octave +2", 41, 47, 53, 56},
-        {"octave +1", 41, 62, 53, 71},
-        {"octave 0", 41, 77, 53, 86},
-        {"octave -1", 41, 92, 53, 101},
-        {"octave -2", 41, 107, 53, 116},
+        octaveLabel("octave +2", 0),
+        octaveLabel("octave +1", 1),
+        octaveLabel("octave 0", 2),
+        octaveLabel("octave -1", 3),
+        octaveLabel("octave -2", 4),
         {"octave caption", 13, 123, 63, 131},
         {"amplitude length caption", 86, 112, 134, 122},
         {"pitch length caption", 25, 222, 73, 232},
@@ -183,12 +194,14 @@ TEST(BackgroundArtwork, CaptionsSitWhereTheControlsAre) {
 
 TEST(BackgroundArtwork, MakerLineStaysInsideTheAboutClickArea) {
     // Ink between the title and the panels belongs to the maker line, which
-    // must not spill outside the about screen's click area (7..60 x 27..35).
+    // must not spill outside the about screen's click area.
     const Image image = loadBitmap(kBackgroundId);
     ASSERT_EQ(image.width, kWindowWidth);
+    const CRect area = editor_layout::kAboutClickRect;
     for (int y = 24; y < 40; ++y)
         for (int x = 0; x < 73; ++x) {
-            const bool inArea = x >= 7 && x < 60 && y >= 27 && y < 35;
+            const bool inArea =
+                x >= area.left && x < area.right && y >= area.top && y < area.bottom;
             if (!inArea) {
                 EXPECT_TRUE(isGround(image.at(x, y))) << x << ", " << y;
             }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "editor_layout.h"
 #include "platform_resources.h"
 
 namespace {
@@ -101,7 +102,8 @@ TEST_P(EditorBitmapTest, HasTheSizeTheEditorLaysOutWithAndValidPremultipliedPixe
         }
     }
     // The window artwork is opaque; knob and switch are transparent around the rings.
-    if (expected.id == 128 || expected.id == 131) {
+    if (expected.id == editor_layout::kBackgroundBitmapId ||
+        expected.id == editor_layout::kAboutBitmapId) {
         EXPECT_EQ(partlyTransparent, 0);
     } else {
         EXPECT_GT(partlyTransparent, 0);
@@ -109,8 +111,12 @@ TEST_P(EditorBitmapTest, HasTheSizeTheEditorLaysOutWithAndValidPremultipliedPixe
     bitmap->forget();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ids, EditorBitmapTest,
-                         ::testing::Values(EditorBitmap{128, 285, 247}, EditorBitmap{129, 42, 3318},
-                                           EditorBitmap{130, 14, 28}, EditorBitmap{131, 285, 247}));
+using namespace editor_layout;
+INSTANTIATE_TEST_SUITE_P(
+    Ids, EditorBitmapTest,
+    ::testing::Values(EditorBitmap{kBackgroundBitmapId, kWindowWidth, kWindowHeight},
+                      EditorBitmap{kKnobBitmapId, kKnobFrameHeight, kKnobFrameHeight* kKnobFrames},
+                      EditorBitmap{kSwitchBitmapId, kSwitchSize, 2 * kSwitchSize},
+                      EditorBitmap{kAboutBitmapId, kWindowWidth, kWindowHeight}));
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 
 namespace tbtest {
 
@@ -33,7 +35,8 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::start(const std::vector<std::string>& argv,
                          const std::vector<std::string>& setVariables,
-                         const std::vector<std::string>& unsetVariables) {
+                         const std::vector<std::string>& unsetVariables,
+                         const std::string& folder) {
     int outPipe[2];
     int errPipe[2];
     if (argv.empty() || pipe(outPipe) != 0) {
@@ -56,6 +59,14 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
         }
         for (const std::string& variable : setVariables) {
             putenv(const_cast<char*>(variable.c_str()));
+        }
+        if (!folder.empty() && chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        const int empty = open("/dev/null", O_RDONLY);
+        if (empty >= 0) {
+            dup2(empty, STDIN_FILENO);
+            close(empty);
         }
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
@@ -131,6 +142,35 @@ void ChildProcess::sendSignal(int signal) {
     if (pid > 0) {
         kill(pid, signal);
     }
+}
+
+std::vector<std::string> ProgramResult::errLines() const {
+    std::vector<std::string> lines;
+    std::istringstream stream(err);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+ProgramResult runProgram(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& setVariables, const std::string& folder,
+                         int milliseconds) {
+    ProgramResult result;
+    ChildProcess program;
+    if (!program.start(argv, setVariables, {}, folder)) {
+        result.err = "could not start " + (argv.empty() ? std::string("nothing") : argv[0]);
+        return result;
+    }
+    const bool ended = program.waitForExit(milliseconds);
+    result.out = program.out;
+    result.err = program.err;
+    if (!ended) {
+        result.err += "\n[killed: still running after " + std::to_string(milliseconds) + " ms]";
+        return result;  // the ChildProcess kills it on leaving
+    }
+    result.status = program.exitCode();
+    return result;
 }
 
 }  // namespace tbtest

@@ -1,5 +1,5 @@
 // A program run by a test: its standard output and error collected, its end
-// waited for within a limit.
+// waited for within a limit. The tests' one way to run a program.
 #pragma once
 
 #include <sys/types.h>
@@ -20,10 +20,11 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Runs argv[0] (searched in PATH) with the environment less unsetVariables
-    // and with setVariables ("NAME=value") added.
+    // and with setVariables ("NAME=value") added, in folder (the current one
+    // when empty). Its standard input is empty.
     bool start(const std::vector<std::string>& argv,
                const std::vector<std::string>& setVariables = {},
-               const std::vector<std::string>& unsetVariables = {});
+               const std::vector<std::string>& unsetVariables = {}, const std::string& folder = "");
 
     // Collects output until the process ends or milliseconds pass; true if it ended.
     bool waitForExit(int milliseconds);
@@ -50,5 +51,24 @@ private:
     int errFd = -1;
     int code = -1;
 };
+
+// How a program run by runProgram ended, and what it printed.
+struct ProgramResult {
+    int status = -1;  // exit code; -1 after a signal or when killed at the limit
+    std::string out;
+    std::string err;
+
+    // The lines written to standard error.
+    std::vector<std::string> errLines() const;
+};
+
+// A program's time to end, unless its test says otherwise.
+constexpr int kProgramLimitMs = 120000;
+
+// Runs argv to its end (as ChildProcess::start), at most milliseconds: a
+// program still running then is killed and its result says so in err.
+ProgramResult runProgram(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& setVariables = {},
+                         const std::string& folder = "", int milliseconds = kProgramLimitMs);
 
 }  // namespace tbtest

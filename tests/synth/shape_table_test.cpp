@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "synth_expectations.h"
 
 namespace {
@@ -28,6 +30,16 @@ TEST(ShapeTable, MatchesTheKnownEntries) {
     };
     for (const KnownEntry& c : cases) {
         EXPECT_NEAR(table[c.index], c.value, c.tolerance) << "entry " << c.index;
+    }
+    // Exact floats, worked out to 50 digits and rounded to the nearest float.
+    const std::pair<int, float> exact[] = {
+        {0, -0x1.fe176p-1f},    {1, -0x1.fe146p-1f},    {256, -0x1.f6e20cp-1f},
+        {512, -0x1.d594fep-1f}, {683, -0x1.8f856cp-1f}, {1023, -0x1.921f62p-9f},
+        {1025, 0x1.921f62p-9f}, {1536, 0x1.d594fep-1f}, {2000, 0x1.fd7072p-1f},
+        {2047, 0x1.fe146p-1f},
+    };
+    for (const auto& [index, value] : exact) {
+        EXPECT_EQ(table[index], value) << "entry " << index;
     }
 }
 

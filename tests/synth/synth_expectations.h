@@ -16,10 +16,13 @@ constexpr double kSampleRate = 44100.0;
 // 440 * 2^((n - 69) / 12), the equal-tempered frequency of note n.
 inline double noteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-// The shape table's entry i, from its definition.
+// The shape table's entry i, tanh(2 pi i / 2048 - pi) rounded to float, worked
+// out apart from the code: from exponentials in long double.
 inline double entry(int i) {
-    const double pi = std::acos(-1.0);
-    return static_cast<float>(std::tanh(2.0 * pi * i / 2048.0 - pi));
+    const long double pi = 3.14159265358979323846264338327950288L;
+    const long double x = 2.0L * pi * i / 2048.0L - pi;
+    const long double e = std::expm1(2.0L * x);  // tanh x = (e^2x - 1) / (e^2x + 1)
+    return static_cast<float>(e / (e + 2.0L));
 }
 
 // The rising curve at position p (attack): i rounded half to even, interpolated

@@ -78,10 +78,25 @@ TEST_F(ToneVoiceTest, TheFirstRenderStepsAtOnceAndStartsAtThePositivePeak) {
 }
 
 TEST_F(ToneVoiceTest, TheOutputIsAmplitudeTimesVelocityTimesTheOscillator) {
+    // Velocity 1 and 0.5 side by side: halving is exact in float. The first
+    // sample is the level at the start of the attack on the oscillator's peak;
+    // middle C (261.63 Hz) then crosses zero every 84.3 samples from 42.1.
+    ToneVoice full{44100.0f, table.data()};
+    expect::applyParameters(full, kPlain);
     voice.start(60, 0.5f);
+    full.start(60, 1.0f);
     for (int k = 0; k < 200; ++k) {
         const float out = voice.render();
-        EXPECT_FLOAT_EQ(out, voice.getAmplitudeState().value * 0.5 * voice.getU()) << k;
+        const float fullOut = full.render();
+        EXPECT_EQ(out, 0.5f * fullOut) << k;
+        if (k == 0) {
+            EXPECT_NEAR(fullOut, 0.0018640, 5e-8);
+        }
+        if (k < 42 || k > 127) {
+            EXPECT_GT(fullOut, 0.0f) << k;
+        } else if (k > 42 && k < 126) {
+            EXPECT_LT(fullOut, 0.0f) << k;
+        }
     }
 }
 
@@ -415,12 +430,11 @@ TEST_F(ToneVoiceTest, AStartedNoteIsNotRaisedTo50HzUntilABendOrPitchStep) {
 }
 
 TEST_F(ToneVoiceTest, ParametersOutsideTheTableAreIgnored) {
-    const EnvelopeSettings before = voice.getAmplitudeSettings();
-    const float depth = voice.getPitchDepth();
     voice.setParameter(-1, 0.9f);
     voice.setParameter(kNumToneParameters, 0.9f);
-    EXPECT_EQ(voice.getAmplitudeSettings().attackTime.load(), before.attackTime.load());
-    EXPECT_EQ(voice.getPitchDepth(), depth);
+    // Still kPlain's: attack 5 x 0.2 x 0.1 s, depth 0, octave factor 1.
+    EXPECT_FLOAT_EQ(voice.getAmplitudeSettings().attackTime.load(), 0.1f);
+    EXPECT_EQ(voice.getPitchDepth(), 0.0f);
     EXPECT_EQ(voice.getOctaveFactor(), 1.0f);
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "../framework/fake_host.h"
+#include "hosted_effect.h"
 #include "tone_engine.h"
 #include "tonebird.h"
 
@@ -16,8 +16,8 @@ class TonebirdMidi : public ::testing::Test {
 protected:
     const ToneVoice& voice(int i) { return synth.getEngine()->getVoice(i); }
 
-    FakeHost host;
-    Tonebird synth{&FakeHost::callback};
+    HostedEffect<Tonebird> hosted;
+    Tonebird& synth = hosted.effect;
 };
 
 TEST_F(TonebirdMidi, VelocityScale) {
@@ -58,15 +58,16 @@ TEST_P(TonebirdBend, ReachesTheEngineAsAFraction) {
     const double up = 440.0 * std::pow(2.0, (62 - 69) / 12.0) * k;
     const double down = 440.0 * std::pow(2.0, (58 - 69) / 12.0) * k;
     const double b = GetParam().bend;
-    const double expected = b > 0.5 ? f + (up - f) * 2.0 * (b - 0.5)
-                                    : f - (f - down) * 2.0 * (0.5 - b);
+    const double expected =
+        b > 0.5 ? f + (up - f) * 2.0 * (b - 0.5) : f - (f - down) * 2.0 * (0.5 - b);
     EXPECT_NEAR(voice(0).getCurrentFrequency(), expected, expected * 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wheel, TonebirdBend,
                          ::testing::Values(BendCase{0, 64, 0.5}, BendCase{0, 0, 0.0},
                                            BendCase{127, 127, 16383.0 / 16384.0},
-                                           BendCase{0, 96, 0.75}, BendCase{1, 64, 8193.0 / 16384.0}));
+                                           BendCase{0, 96, 0.75},
+                                           BendCase{1, 64, 8193.0 / 16384.0}));
 
 TEST_F(TonebirdMidi, EveryParameterReachesEveryVoiceFirst) {
     synth.setParameter(11, 0.3f);

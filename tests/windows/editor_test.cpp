@@ -3,7 +3,6 @@
 // clicks, drags and wheel notches on the screen reaching the host as
 // automation through the Win32 binding.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +13,10 @@
 #include <vector>
 
 #include "child_process.h"
+#include "editor_layout.h"
 #include "rgb_picture.h"
 #include "windows_build.h"
+#include "x11_windows.h"
 
 // After GoogleTest: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
@@ -29,19 +30,20 @@ using tbtest::ChildProcess;
 using tbtest::RgbPicture;
 
 constexpr int kExitLimitMs = 60000;
-constexpr int kEditorWidth = 285;
-constexpr int kEditorHeight = 247;
+constexpr int kEditorWidth = editor_layout::kWindowWidth;
+constexpr int kEditorHeight = editor_layout::kWindowHeight;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-int switchCentreY(int position) { return 51 + 15 * position; }
+int switchCentreY(int position) { return editor_layout::octaveSwitchCentre(position).y; }
+constexpr int kSwitchCentreX = editor_layout::octaveSwitchCentre(0).x;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
 std::string scratchFile(const std::string& name) {
-    return std::string(::testing::TempDir()) + "tonebird-windows-edit-" +
-           std::to_string(getpid()) + "-" + name;
+    return std::string(::testing::TempDir()) + "tonebird-windows-edit-" + std::to_string(getpid()) +
+           "-" + name;
 }
 
 // How two pictures differ, for a failure message.
@@ -68,7 +70,9 @@ std::string difference(const RgbPicture& a, const RgbPicture& b) {
 // Both hosts' screenshots of their editors, on the same X server.
 class WindowsEditor : public ::testing::TestWithParam<WindowsBuild> {
 protected:
-    void SetUp() override { ASSERT_FALSE(wineDisplay().empty()) << "the wine session is not running"; }
+    void SetUp() override {
+        ASSERT_FALSE(wineDisplay().empty()) << "the wine session is not running";
+    }
 
     void linuxScreenshot(const std::string& program, RgbPicture& picture) {
         const std::string file = scratchFile("linux.png");
@@ -126,10 +130,10 @@ protected:
             [](const std::string&, const std::string& err) { return contains(err, "Editing"); },
             kExitLimitMs))
             << host.err;
-        window = findWindow("Tonebird");
+        window = tbtest::findWindow(display, "Tonebird");
         ASSERT_NE(window, 0u) << "no window titled Tonebird";
         ASSERT_TRUE(waitForScreen([](const RgbPicture& p) {
-            return p.at(30, switchCentreY(0)) == kWhite;  // program 0: +2 lit
+            return p.at(kSwitchCentreX, switchCentreY(0)) == kWhite;  // program 0: +2 lit
         })) << "the editor did not draw";
     }
 
@@ -139,37 +143,6 @@ protected:
         if (display != nullptr) {
             XCloseDisplay(display);
         }
-    }
-
-    // Wine shows a top-level window's client area as an X window of its own,
-    // titled like the window.
-    Window findWindow(const char* title) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
-                           &count) != 0) {
-                for (unsigned i = 0; i < count && found == 0; ++i) {
-                    char* name = nullptr;
-                    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                        if (std::string(name) == title) {
-                            found = children[i];
-                        }
-                        XFree(name);
-                    }
-                }
-                if (children != nullptr) {
-                    XFree(children);
-                }
-            }
-            if (found != 0) {
-                return found;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
     }
 
     bool screen(RgbPicture& picture) {
@@ -191,8 +164,8 @@ protected:
     void moveTo(int x, int y) {
         int screenX = 0, screenY = 0;
         Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX,
-                              &screenY, &child);
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX, &screenY,
+                              &child);
         XTestFakeMotionEvent(display, -1, screenX, screenY, CurrentTime);
         XSync(display, False);
     }
@@ -228,11 +201,12 @@ TEST_P(WindowsEditorSession, ScreenShowsTheLinuxEditorsPixels) {
 
 TEST_P(WindowsEditorSession, ClicksDragsAndWheelReachTheHostAsAutomation) {
     // The -1 octave switch: one automation, and the screen shows it lit alone.
-    moveTo(30, switchCentreY(3));
+    moveTo(kSwitchCentreX, switchCentreY(3));
     click(Button1);
     EXPECT_TRUE(waitForLine("automate 0 0.2500")) << host.out;
     EXPECT_TRUE(waitForScreen([](const RgbPicture& p) {
-        return p.at(30, switchCentreY(3)) == kWhite && p.at(30, switchCentreY(0)) != kWhite;
+        return p.at(kSwitchCentreX, switchCentreY(3)) == kWhite &&
+               p.at(kSwitchCentreX, switchCentreY(0)) != kWhite;
     })) << "the switches were not redrawn";
 
     // A knob drag: the modal loop follows the held button and the pointer.

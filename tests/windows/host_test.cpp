@@ -17,11 +17,9 @@ std::string folderOf(const std::string& path) { return path.substr(0, path.rfind
 std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 TEST_P(WindowsHost, InfoMatchesTheLinuxBuildLineForLine) {
-    CommandResult linux = runCommand(std::string(TONEBIRD_HOST_PATH) + " info " +
-                                     shellQuoted(TONEBIRD_PLUGIN_PATH));
+    CommandResult linux = runCommand({TONEBIRD_HOST_PATH, "info", TONEBIRD_PLUGIN_PATH});
     ASSERT_EQ(linux.status, 0) << linux.errors;
-    CommandResult windows = runUnderWine(GetParam().host, "info " +
-                                         shellQuoted(windowsPath(GetParam().plugin)));
+    CommandResult windows = runUnderWine(GetParam().host, {"info", windowsPath(GetParam().plugin)});
     ASSERT_EQ(windows.status, 0) << windows.errors << windows.output;
 
     std::vector<std::string> expected = textLines(linux.output);
@@ -37,7 +35,7 @@ TEST_P(WindowsHost, InfoMatchesTheLinuxBuildLineForLine) {
 
 TEST_P(WindowsHost, BareFileNameIsLoadedFromTheCurrentFolder) {
     std::string name = fileNameOf(GetParam().plugin);
-    CommandResult r = runUnderWine(GetParam().host, "info " + name, folderOf(GetParam().plugin));
+    CommandResult r = runUnderWine(GetParam().host, {"info", name}, folderOf(GetParam().plugin));
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(textLines(r.output).at(0), "Plug-in: " + name);
     EXPECT_NE(r.output.find("Effect name: Tonebird"), std::string::npos) << r.output;
@@ -59,11 +57,12 @@ TEST_P(WindowsHost, LoadErrorsAreReportedWithTheSystemsReason) {
         {"not a program file", script, "cannot load plug-in library '" + script + "': ", true},
         {"a system DLL", "C:/windows/system32/kernel32.dll",
          "'C:/windows/system32/kernel32.dll' is not a VST 2 plug-in: "
-         "it exports neither VSTPluginMain nor main", false},
+         "it exports neither VSTPluginMain nor main",
+         false},
         {"a program", host, "'" + host + "' is not a VST 2 plug-in", false},
     };
     for (const LoadError& c : cases) {
-        CommandResult r = runUnderWine(GetParam().host, "info " + shellQuoted(c.plugin));
+        CommandResult r = runUnderWine(GetParam().host, {"info", c.plugin});
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_NE(r.errors.find("tonebird-host: " + c.message), std::string::npos)
             << c.name << ": " << r.errors;

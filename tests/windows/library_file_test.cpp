@@ -2,7 +2,6 @@
 // which DLLs they need, what machine they are for, and the bitmaps they carry.
 // Read with the cross binutils' objdump, as a host's loader would see them.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,8 +20,7 @@ namespace {
 class WindowsFiles : public ::testing::TestWithParam<WindowsBuild> {
 protected:
     std::string objdump(const std::string& option, const std::string& file) {
-        CommandResult r = runCommand(GetParam().triple + "-objdump " + option + " " +
-                                     shellQuoted(file));
+        CommandResult r = runCommand({GetParam().triple + "-objdump", option, file});
         EXPECT_EQ(r.status, 0) << r.errors;
         return r.output;
     }
@@ -34,7 +32,8 @@ protected:
         bool inAddresses = false;
         bool inNames = false;
         std::vector<std::pair<int, std::string>> names;
-        static const std::regex addressRow(R"(^\s*\[\s*(\d+)\] \+base\[\s*\d+\]\s+([0-9a-f]+) Export RVA)");
+        static const std::regex addressRow(
+            R"(^\s*\[\s*(\d+)\] \+base\[\s*\d+\]\s+([0-9a-f]+) Export RVA)");
         static const std::regex nameRow(R"(^\s*\[\s*(\d+)\] (\S+)$)");
         for (const std::string& line : textLines(objdump("-p", file))) {
             std::smatch m;

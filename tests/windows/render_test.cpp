@@ -2,12 +2,12 @@
 // shipped example, played with its program, gives the same audio sample for
 // sample (32-bit float files, so no rounding to integers hides a difference).
 #include <gtest/gtest.h>
-
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,9 +19,9 @@ namespace tbwin {
 namespace {
 
 struct Example {
-    std::string file;     // in the examples folder
+    std::string file;  // in the examples folder
     std::string program;
-    std::string options;  // further render options, as words for the shell
+    std::string options;  // further render options, words separated by spaces
 };
 
 // examples/programs.txt: file, program and options, tab-separated.
@@ -87,7 +87,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
     }
-    void TearDown() override { runCommand("rm -rf " + shellQuoted(folder)); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
     std::string folder;
 };
@@ -98,20 +98,22 @@ TEST_P(WindowsRender, ExamplesSoundTheSameAsOnLinuxSampleForSample) {
     for (const Example& example : list) {
         SCOPED_TRACE(example.file + " with " + example.program);
         const std::string input = std::string(TONEBIRD_EXAMPLES_DIR) + "/" + example.file;
-        const std::string options =
-            "--program " + shellQuoted(example.program) + " --bits 32f " + example.options;
+        std::vector<std::string> options{"--program", example.program, "--bits", "32f"};
+        for (const std::string& word : wordsOf(example.options)) {
+            options.push_back(word);
+        }
         const std::string linuxOutput = folder + "/linux.wav";
         const std::string windowsOutput = folder + "/windows.wav";
 
-        CommandResult linux = runCommand(std::string(TONEBIRD_HOST_PATH) + " render " +
-                                         shellQuoted(TONEBIRD_PLUGIN_PATH) + " " +
-                                         shellQuoted(input) + " " + shellQuoted(linuxOutput) +
-                                         " " + options);
+        std::vector<std::string> linuxArgs{TONEBIRD_HOST_PATH, "render", TONEBIRD_PLUGIN_PATH,
+                                           input, linuxOutput};
+        linuxArgs.insert(linuxArgs.end(), options.begin(), options.end());
+        CommandResult linux = runCommand(linuxArgs);
         ASSERT_EQ(linux.status, 0) << linux.errors;
-        CommandResult windows = runUnderWine(
-            GetParam().host, "render " + shellQuoted(windowsPath(GetParam().plugin)) + " " +
-                                 shellQuoted(windowsPath(input)) + " " +
-                                 shellQuoted(windowsPath(windowsOutput)) + " " + options);
+        std::vector<std::string> windowsArgs{"render", windowsPath(GetParam().plugin),
+                                             windowsPath(input), windowsPath(windowsOutput)};
+        windowsArgs.insert(windowsArgs.end(), options.begin(), options.end());
+        CommandResult windows = runUnderWine(GetParam().host, windowsArgs);
         ASSERT_EQ(windows.status, 0) << windows.errors << windows.output;
         EXPECT_EQ(summaryWithoutSpeed(windows.output, windowsPath(windowsOutput)),
                   summaryWithoutSpeed(linux.output, linuxOutput));
@@ -135,11 +137,11 @@ TEST_P(WindowsRender, ExamplesSoundTheSameAsOnLinuxSampleForSample) {
             }
         }
         EXPECT_EQ(differing, 0u) << "first at frame " << first / expected.channels << ": "
-                                 << actual.samples[first] << " against "
-                                 << expected.samples[first];
+                                 << actual.samples[first] << " against " << expected.samples[first];
         // The render left only its output behind.
-        EXPECT_EQ(runCommand("ls -A " + shellQuoted(folder)).output, "linux.wav\nwindows.wav\n");
-        runCommand("rm -f " + shellQuoted(linuxOutput) + " " + shellQuoted(windowsOutput));
+        EXPECT_EQ(folderListing(folder), "linux.wav\nwindows.wav\n");
+        std::filesystem::remove(linuxOutput);
+        std::filesystem::remove(windowsOutput);
     }
 }
 
@@ -149,33 +151,32 @@ TEST_P(WindowsRender, OutputReplacesAnExistingFileAndNamesItRelativeToTheCurrent
         std::ofstream old(folder + "/out.wav");
         old << "an older file";
     }
-    CommandResult r = runUnderWine(GetParam().host,
-                                   "render " + shellQuoted(windowsPath(GetParam().plugin)) + " " +
-                                       shellQuoted(windowsPath(input)) + " out.wav --tail 0",
-                                   folder);
+    CommandResult r = runUnderWine(
+        GetParam().host,
+        {"render", windowsPath(GetParam().plugin), windowsPath(input), "out.wav", "--tail", "0"},
+        folder);
     ASSERT_EQ(r.status, 0) << r.errors;
     Audio audio;
     ASSERT_TRUE(readAudio(folder + "/out.wav", audio)) << "the old file is still there";
     EXPECT_EQ(audio.channels, 2);
-    EXPECT_EQ(runCommand("ls -A " + shellQuoted(folder)).output, "out.wav\n");
+    EXPECT_EQ(folderListing(folder), "out.wav\n");
 }
 
 TEST_P(WindowsRender, UnwritableOutputIsReportedAndLeavesNothing) {
     const std::string input = std::string(TONEBIRD_EXAMPLES_DIR) + "/kicks.mid";
     const std::string missing = windowsPath(folder + "/missing/out.wav");
-    CommandResult r = runUnderWine(GetParam().host,
-                                   "render " + shellQuoted(windowsPath(GetParam().plugin)) + " " +
-                                       shellQuoted(windowsPath(input)) + " " + shellQuoted(missing));
+    CommandResult r = runUnderWine(
+        GetParam().host, {"render", windowsPath(GetParam().plugin), windowsPath(input), missing});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.errors.find("cannot write '" + missing + "': "), std::string::npos) << r.errors;
-    runCommand("mkdir " + shellQuoted(folder + "/taken.wav"));
-    r = runUnderWine(GetParam().host, "render " + shellQuoted(windowsPath(GetParam().plugin)) +
-                                          " " + shellQuoted(windowsPath(input)) + " taken.wav",
+    std::filesystem::create_directory(folder + "/taken.wav");
+    r = runUnderWine(GetParam().host,
+                     {"render", windowsPath(GetParam().plugin), windowsPath(input), "taken.wav"},
                      folder);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.errors.find("cannot write 'taken.wav': Is a directory"), std::string::npos)
         << r.errors;
-    EXPECT_EQ(runCommand("ls -A " + shellQuoted(folder)).output, "taken.wav\n");
+    EXPECT_EQ(folderListing(folder), "taken.wav\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WindowsRender, ::testing::ValuesIn(windowsBuilds()),

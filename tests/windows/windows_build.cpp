@@ -1,56 +1,19 @@
 #include "windows_build.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "child_process.h"
 
 namespace tbwin {
 
 std::string buildName(const WindowsBuild& build) { return build.target; }
 
-std::string shellQuoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-CommandResult runCommand(const std::string& commandLine) {
-    CommandResult result;
-    char errorsPath[] = "/tmp/tonebird-command-XXXXXX";
-    int errorsFile = mkstemp(errorsPath);
-    if (errorsFile < 0) {
-        result.errors = "cannot make a temporary file";
-        return result;
-    }
-    close(errorsFile);
-    std::string command = "(" + commandLine + ") 2>" + shellQuoted(errorsPath);
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe != nullptr) {
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            result.output.append(buffer.data(), n);
-        }
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::ifstream errors(errorsPath, std::ios::binary);
-    std::ostringstream text;
-    text << errors.rdbuf();
-    result.errors = text.str();
-    std::remove(errorsPath);
-    return result;
+CommandResult runCommand(const std::vector<std::string>& argv, const std::string& folder) {
+    const tbtest::ProgramResult r = tbtest::runProgram(argv, {}, folder);
+    return CommandResult{r.status, r.out, r.err};
 }
 
 std::string wineDisplay() {
@@ -65,18 +28,34 @@ std::vector<std::string> wineEnvironment() {
             "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY=" + wineDisplay()};
 }
 
-CommandResult runUnderWine(const std::string& program, const std::string& arguments,
+CommandResult runUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder) {
-    std::string command;
-    if (!folder.empty()) {
-        command += "cd " + shellQuoted(folder) + " && ";
+    std::vector<std::string> argv{"wine", program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const tbtest::ProgramResult r = tbtest::runProgram(argv, wineEnvironment(), folder);
+    return CommandResult{r.status, r.out, r.err};
+}
+
+std::string folderListing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
     }
-    command += "env";
-    for (const std::string& variable : wineEnvironment()) {
-        command += " " + shellQuoted(variable);
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names) {
+        listing += name + "\n";
     }
-    command += " wine " + shellQuoted(program) + " " + arguments;
-    return runCommand(command);
+    return listing;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
+    }
+    return words;
 }
 
 std::string windowsPath(const std::string& linuxPath) { return "Z:" + linuxPath; }

@@ -9,10 +9,10 @@
 namespace tbwin {
 
 struct WindowsBuild {
-    std::string target;   // i686 or x86_64
-    std::string triple;   // the mingw-w64 target, prefix of its binutils
-    std::string plugin;   // tonebird.dll
-    std::string host;     // tonebird-host.exe
+    std::string target;  // i686 or x86_64
+    std::string triple;  // the mingw-w64 target, prefix of its binutils
+    std::string plugin;  // tonebird.dll
+    std::string host;    // tonebird-host.exe
 };
 
 inline std::ostream& operator<<(std::ostream& os, const WindowsBuild& build) {
@@ -26,13 +26,14 @@ const std::vector<WindowsBuild>& windowsBuilds();
 std::string buildName(const WindowsBuild& build);
 
 struct CommandResult {
-    int status = -1;       // exit status, -1 when the command did not end normally
-    std::string output;    // standard output, line ends as written
-    std::string errors;    // standard error
+    int status = -1;     // exit status, -1 when the program did not end normally in time
+    std::string output;  // standard output, line ends as written
+    std::string errors;  // standard error
 };
 
-// Runs a shell command line.
-CommandResult runCommand(const std::string& commandLine);
+// Runs a program (argv[0] searched in PATH) to its end, in folder (the current
+// one when empty), within the tests' limit for a program.
+CommandResult runCommand(const std::vector<std::string>& argv, const std::string& folder = "");
 
 // The X display of the tests' wine session (":N"), "" when it is not running.
 std::string wineDisplay();
@@ -43,14 +44,17 @@ std::vector<std::string> wineEnvironment();
 
 // Runs a Windows program under wine in the test session, from the given
 // folder (the current one when empty).
-CommandResult runUnderWine(const std::string& program, const std::string& arguments,
+CommandResult runUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder = "");
 
 // A Linux path as a Windows program sees it (wine maps drive Z: to /).
 std::string windowsPath(const std::string& linuxPath);
 
-// Quotes a word for the shell.
-std::string shellQuoted(const std::string& word);
+// The names in a folder, sorted, one a line.
+std::string folderListing(const std::string& folder);
+
+// The words of a text separated by spaces.
+std::vector<std::string> wordsOf(const std::string& text);
 
 // The lines of a text, with Windows line ends taken as plain ones.
 std::vector<std::string> textLines(const std::string& text);

@@ -1,37 +1,80 @@
 """Where everything on the editor artwork goes, and what it says.
 
 Boxes are (left, top, right, bottom) in window pixels with right and bottom
-exclusive, as the editor's control rectangles are. The editor places its
-controls at fixed rectangles over this artwork, so the rings, switch rows and
-envelope areas below must stay where the editor's controls are."""
+exclusive, as the editor's control rectangles are. What the editor's controls
+rely on (window size, colours, switch column, knob frames and places, envelope
+areas) is read from the editor's own layout, editor/editor_layout.h, so the
+rings, switch rows and envelope areas drawn here are where the controls are;
+the rest (captions, panels, texts) belongs to the artwork alone."""
 
-WINDOW = (285, 247)
+import os
+import re
 
-GROUND = (140, 158, 177)  # blue-grey ground
-INK = (255, 255, 255)  # lettering, outlines and rings
+EDITOR_LAYOUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                              "..", "..", "editor", "editor_layout.h"))
+
+_VALUE_LINE = re.compile(r"^\s*constexpr\s+\w+\s+(k\w+)\s*(?:=\s*([^;{]+?)|\{([^}]*)\})\s*;")
+
+
+def read_editor_layout(path=EDITOR_LAYOUT):
+    """The values of the editor's layout header by name: numbers, tuples for
+    rectangles and colours, a name standing for the value it names."""
+    values = {}
+    with open(path, encoding="utf-8") as header:
+        for line in header:
+            match = _VALUE_LINE.match(line)
+            if not match:
+                continue
+            name, scalar, fields = match.groups()
+            if fields is not None:
+                values[name] = tuple(int(field) for field in fields.split(","))
+            elif scalar in values:
+                values[name] = values[scalar]
+            elif "." in scalar:
+                values[name] = float(scalar)
+            else:
+                values[name] = int(scalar)
+    return values
+
+
+EDITOR = read_editor_layout()
+
+WINDOW = (EDITOR["kWindowWidth"], EDITOR["kWindowHeight"])
+
+GROUND = EDITOR["kGroundColor"][:3]  # blue-grey ground
+INK = EDITOR["kInkColor"][:3]  # lettering, outlines and rings
 
 FONT = "Inter"
 FONT_CREDIT = "Set in Inter, SIL Open Font License"
 
-# Title block, top left. The maker line is the about screen's click area
-# (the editor's about control covers 7..60 x 27..35).
+# Title block, top left. The maker line lies inside the about screen's click
+# area (the editor's kAboutClickRect).
 TITLE = {"text": "Tonebird", "box": (8, 6, 128, 23), "baseline": 23}
 MAKER = {"text": "KORVANE", "box": (8, 28, 60, 34)}
 
-# Octave switches: 14 x 14 bitmaps at x 23, rows 15 px apart from y 44;
-# labels to their right, top (+2) to bottom (-2).
-SWITCH_SIZE = 14
-SWITCH_LEFT = 23
-SWITCH_TOP = 44
-SWITCH_STEP = 15
+# Octave switches: a column of square frames, one row per octave; labels to
+# their right, top (+2) to bottom (-2).
+SWITCH_SIZE = EDITOR["kSwitchSize"]
+SWITCH_LEFT = EDITOR["kSwitchLeft"]
+SWITCH_TOP = EDITOR["kSwitchTop"]
+SWITCH_STEP = EDITOR["kSwitchSpacing"]
 # Minus signs (U+2212) rather than hyphens: as wide as the plus, at its height.
 OCTAVE_LABELS = ["+2", "+1", "\u2212\u2212", "\u22121", "\u22122"]
+assert len(OCTAVE_LABELS) == EDITOR["kOctaveSwitchCount"]
 OCTAVE_LABEL_X = (41, 53)
 OCTAVE_CAPTION = {"text": "OCTAVE", "box": (13, 123, 63, 131)}
 
-KNOB_SIZE = 42
-KNOB_FRAMES = 79
-KNOB_SWEEP = 300.0  # degrees, centred on straight up
+KNOB_SIZE = EDITOR["kKnobFrameHeight"]
+KNOB_FRAMES = EDITOR["kKnobFrames"]
+KNOB_SWEEP = EDITOR["kKnobSweepDegrees"]  # degrees, centred on straight up
+
+
+def knob_origin(rect_name):
+    """Top-left corner of a knob control, checked to be one film-strip frame."""
+    left, top, right, bottom = EDITOR[rect_name]
+    assert (right - left, bottom - top) == (KNOB_SIZE, KNOB_SIZE), rect_name
+    return (left, top)
+
 
 # Panels: outline with a caption tab in the top-left corner. Both panels end
 # on column 274 so their right edges line up.
@@ -40,18 +83,21 @@ PANELS = [
         "caption": "AMPLITUDE ENVELOPE",
         "box": (73, 32, 275, 130),
         "knobs": [
-            {"caption": "LENGTH", "knob": (89, 62), "caption_rows": (112, 122)},
+            {"caption": "LENGTH", "knob": knob_origin("kAmpLengthKnobRect"),
+             "caption_rows": (112, 122)},
         ],
-        "envelope": (145, 55, 266, 124),
+        "envelope": EDITOR["kAmpEnvelopeRect"],
     },
     {
         "caption": "PITCH ENVELOPE",
         "box": (9, 142, 275, 240),
         "knobs": [
-            {"caption": "LENGTH", "knob": (28, 172), "caption_rows": (222, 232)},
-            {"caption": "DEPTH", "knob": (90, 172), "caption_rows": (222, 232)},
+            {"caption": "LENGTH", "knob": knob_origin("kPitchLengthKnobRect"),
+             "caption_rows": (222, 232)},
+            {"caption": "DEPTH", "knob": knob_origin("kPitchDepthKnobRect"),
+             "caption_rows": (222, 232)},
         ],
-        "envelope": (145, 165, 266, 234),
+        "envelope": EDITOR["kPitchEnvelopeRect"],
     },
 ]
 

@@ -1,8 +1,6 @@
 // A platform window without a window system: it keeps what the frame shows in
 // its own pixel buffer, and its pointer and events are whatever a test sets.
 // Used by the tests and by tools that render a frame to a PNG file.
-//
-// Threads: GUI thread (the test's thread), like every platform window.
 #pragma once
 
 #include <deque>
@@ -22,38 +20,38 @@ public:
 
     OffscreenWindow(void* parentWindow, int width, int height);
 
-    // Makes every frame from now on open an OffscreenWindow (until
+    // [main-thread] Makes every frame from now on open an OffscreenWindow (until
     // setPlatformWindowFactory(nullptr)).
     static void install();
-    // The offscreen window of a frame, or null if it has another kind.
+    // [main-thread] The offscreen window of a frame, or null if it has another kind.
     static OffscreenWindow* of(const CFrame* frame);
 
     void show(const Pixel* pixels, int stride, const CRect& area) override;
     bool nextEvent(PlatformEvent& event) override;
     CPoint pointerLocation() override { return pointer.where; }
-    // Each read takes the next scripted state, if any is left, as the pointer.
+    // [main-thread] Each read takes the next scripted state, if any is left, as the pointer.
     long pointerButtons() override;
 
-    // The pointer from now on (clears no script).
+    // [main-thread] The pointer from now on (clears no script).
     void setPointer(const CPoint& where, long buttons);
-    // States the pointer takes one by one, one per read of the buttons, after
+    // [main-thread] States the pointer takes one by one, one per read of the buttons, after
     // which it stays in the last. A drag loop polls the buttons once per pass,
     // so each state is one pass.
     void scriptPointer(const std::vector<PointerState>& states);
     bool scriptFinished() const { return script.empty(); }
 
-    // Queues an event for the frame's next serveEvents.
+    // [main-thread] Queues an event for the frame's next serveEvents.
     void pushEvent(const PlatformEvent& event);
     void pushPress(const CPoint& where, long buttons);
     void pushWheel(const CPoint& where, int notches, long modifiers = 0);
     void pushExpose(const CRect& area);
 
-    // What is on the "screen": the pixels shown so far (opaque black before).
+    // [main-thread] What is on the "screen": the pixels shown so far (opaque black before).
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     Pixel screenPixel(int x, int y) const;
     const std::vector<Pixel>& screen() const { return screenPixels; }
-    // The areas shown, in order, since the last call.
+    // [main-thread] The areas shown, in order, since the last call.
     std::vector<CRect> takeShownAreas();
 
     void* getParentWindow() const { return parent; }

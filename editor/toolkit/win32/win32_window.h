@@ -2,8 +2,8 @@
 // window class registered with the module's instance handle, shown with a DIB
 // blit of the frame's 32-bit pixels and polled for its messages from idle.
 //
-// Threads: the host's GUI thread only, the one that owns the parent window: a
-// window's messages reach the thread that made it.
+// The thread that made the parent window serves it: a window's messages reach
+// the thread that made it.
 #pragma once
 
 #include <windows.h>
@@ -16,10 +16,10 @@
 
 class Win32Window : public PlatformWindow {
 public:
-    // Makes a width x height child of parent (a top-level window when parent
+    // [main-thread] Makes a width x height child of parent (a top-level window when parent
     // is null) and shows it; null if that fails, with nothing left behind.
     static std::unique_ptr<Win32Window> open(HWND parent, int width, int height);
-    // Destroys the window (unless the host destroyed it first) and, with the
+    // [main-thread] Destroys the window (unless the host destroyed it first) and, with the
     // last window, unregisters the class, so that the library can be unloaded.
     ~Win32Window() override;
 

@@ -1,8 +1,8 @@
 // The X11 binding: a child window of the host's window on the plug-in's own
 // display connection, shown with XPutImage and polled for events from idle.
 //
-// Threads: the host's GUI thread only. The connection is the binding's own, so
-// it never shares Xlib state with the host; no other thread may touch it.
+// The connection is the binding's own, so it never shares Xlib state with the
+// host; no other thread may touch it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,11 +15,11 @@
 
 class X11Window : public PlatformWindow {
 public:
-    // Opens a display connection ($DISPLAY), makes a width x height child of
+    // [main-thread] Opens a display connection ($DISPLAY), makes a width x height child of
     // parent (the root window when parent is 0) and maps it; null if any of
     // that fails, with nothing left behind.
     static std::unique_ptr<X11Window> open(unsigned long parent, int width, int height);
-    // Destroys the window, its image and GC, and closes the connection.
+    // [main-thread] Destroys the window, its image and GC, and closes the connection.
     ~X11Window() override;
 
     void show(const Pixel* pixels, int stride, const CRect& area) override;
@@ -28,7 +28,7 @@ public:
     long pointerButtons() override;
 
     ::Window windowId() const { return window; }
-    // True once the server reported the window destroyed (the host destroyed
+    // [main-thread] True once the server reported the window destroyed (the host destroyed
     // its own window first); the binding then sends it nothing more.
     bool isGone() const { return windowGone; }
 

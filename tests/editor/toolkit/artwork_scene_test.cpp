@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "anim_knob.h"
+#include "editor_layout.h"
 #include "mouse_state.h"
 #include "on_off_button.h"
 #include "png_file_writer.h"
@@ -18,39 +19,33 @@
 
 namespace {
 
-constexpr long kBackgroundId = 128;
-constexpr long kKnobId = 129;
-constexpr long kSwitchId = 130;
-constexpr long kAboutId = 131;
-constexpr int kKnobFrames = 79;
-constexpr int kKnobFrameHeight = 42;
-constexpr int kSwitchCount = 5;
+using namespace editor_layout;
+
 constexpr int kLitSwitch = 2;
 
 struct KnobPlace {
     CRect rect;
     float value;
 };
-const KnobPlace kKnobs[] = {{CRect(89, 62, 131, 104), 0.0f},
-                            {CRect(28, 172, 70, 214), 0.5f},
-                            {CRect(90, 172, 132, 214), 1.0f}};
-const CRect kAboutArea(7, 27, 60, 35);
+const KnobPlace kKnobs[] = {
+    {kAmpLengthKnobRect, 0.0f}, {kPitchLengthKnobRect, 0.5f}, {kPitchDepthKnobRect, 1.0f}};
+const CRect kWindowRect(0, 0, kWindowWidth, kWindowHeight);
 
 class ArtworkSceneTest : public OffscreenTest {
 protected:
     void SetUp() override {
         OffscreenTest::SetUp();
-        background = new CBitmap(kBackgroundId);
-        knobStrip = new CBitmap(kKnobId);
-        switchImage = new CBitmap(kSwitchId);
-        aboutImage = new CBitmap(kAboutId);
-        ASSERT_EQ(background->getWidth(), 285);
-        ASSERT_EQ(background->getHeight(), 247);
+        background = new CBitmap(kBackgroundBitmapId);
+        knobStrip = new CBitmap(kKnobBitmapId);
+        switchImage = new CBitmap(kSwitchBitmapId);
+        aboutImage = new CBitmap(kAboutBitmapId);
+        ASSERT_EQ(background->getWidth(), kWindowWidth);
+        ASSERT_EQ(background->getHeight(), kWindowHeight);
         frame = std::make_unique<CFrame>(
             CRect(0, 0, background->getWidth(), background->getHeight()), nullptr, nullptr);
         window = OffscreenWindow::of(frame.get());
         frame->setBackground(background);
-        for (int k = 0; k < kSwitchCount; ++k) {
+        for (int k = 0; k < kOctaveSwitchCount; ++k) {
             auto* button = new COnOffButton(switchRect(k), nullptr, 0, switchImage);
             button->setValue(k == kLitSwitch ? 1.0f : 0.0f);
             button->setTransparency(true);
@@ -63,7 +58,7 @@ protected:
             knob->setValue(place.value);
             frame->addView(knob);
         }
-        about = new CSplashScreen(kAboutArea, nullptr, 131, aboutImage,
+        about = new CSplashScreen(kAboutClickRect, nullptr, 131, aboutImage,
                                   CRect(0, 0, aboutImage->getWidth(), aboutImage->getHeight()),
                                   CPoint());
         frame->addView(about);
@@ -78,8 +73,7 @@ protected:
     }
 
     CRect switchRect(int k) const {
-        const int top = 44 + 15 * k;
-        return {23, top, 23 + switchImage->getWidth(), top + switchImage->getHeight() / 2};
+        return octaveSwitchRect(k, switchImage->getWidth(), switchImage->getHeight() / 2);
     }
 
     void click(CPoint where) {
@@ -133,7 +127,7 @@ TEST_F(ArtworkSceneTest, KnobsShowTheirFilmStripFrameOverTheBackground) {
 }
 
 TEST_F(ArtworkSceneTest, SwitchesShowTheirOnOrOffFrameOverTheBackground) {
-    for (int k = 0; k < kSwitchCount; ++k) {
+    for (int k = 0; k < kOctaveSwitchCount; ++k) {
         const int half = switchImage->getHeight() / 2;
         expectBlendOverBackground(switchRect(k), switchImage,
                                   CPoint(0, k == kLitSwitch ? half : 0));
@@ -142,11 +136,11 @@ TEST_F(ArtworkSceneTest, SwitchesShowTheirOnOrOffFrameOverTheBackground) {
 
 TEST_F(ArtworkSceneTest, TheAboutScreenCoversTheWindowUntilTheNextClick) {
     const std::vector<Pixel> closed = window->screen();
-    click(CPoint(30, 31));  // the maker line under the title
+    click(centreOf(kAboutClickRect));  // the maker line under the title
     ASSERT_TRUE(about->isOpen());
     writePreview("toolkit-scene-about.png");
-    expectBlendOverBackground(CRect(0, 0, 285, 247), aboutImage, CPoint());
-    click(CPoint(110, 80));  // on a knob: the about screen takes it
+    expectBlendOverBackground(kWindowRect, aboutImage, CPoint());
+    click(centreOf(kAmpLengthKnobRect));  // on a knob: the about screen takes it
     EXPECT_FALSE(about->isOpen());
     EXPECT_TRUE(window->screen() == closed);
 }

@@ -14,24 +14,24 @@ class GuiEditorTest : public OffscreenTest {
 protected:
     void SetUp() override {
         OffscreenTest::SetUp();
-        host = std::make_unique<RecordingHost>(&log);
-        editor = new TestEditor(host.get(), 30, 20, &log);
+        effect = std::make_unique<HostedEffect>(&log);
+        editor = new TestEditor(effect.get(), 30, 20, &log);
     }
     void TearDown() override {
-        host.reset();
+        effect.reset();
         OffscreenTest::TearDown();
     }
 
     EventLog log;
-    std::unique_ptr<RecordingHost> host;
+    std::unique_ptr<HostedEffect> effect;
     TestEditor* editor = nullptr;
 };
 
 TEST_F(GuiEditorTest, RegistersWithTheEffectAndAnswersItsRectBeforeOpening) {
-    EXPECT_EQ(host->getEditor(), editor);
-    EXPECT_TRUE(host->getAeffect()->flags & effFlagsHasEditor);
+    EXPECT_EQ(effect->getEditor(), editor);
+    EXPECT_TRUE(effect->getAeffect()->flags & effFlagsHasEditor);
     ERect* rect = nullptr;
-    EXPECT_EQ(host->dispatcher(effEditGetRect, 0, 0, &rect, 0.0f), 1);
+    EXPECT_EQ(effect->dispatcher(effEditGetRect, 0, 0, &rect, 0.0f), 1);
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
@@ -42,14 +42,14 @@ TEST_F(GuiEditorTest, RegistersWithTheEffectAndAnswersItsRectBeforeOpening) {
 
 TEST_F(GuiEditorTest, OpenStoresTheWindowAndPostsAnUpdateThatTheNextIdleRuns) {
     void* parent = reinterpret_cast<void*>(0x4711);
-    EXPECT_EQ(host->dispatcher(effEditOpen, 0, 0, parent, 0.0f), 1);
+    EXPECT_EQ(effect->dispatcher(effEditOpen, 0, 0, parent, 0.0f), 1);
     EXPECT_EQ(editor->getSystemWindow(), parent);
     ASSERT_NE(editor->getFrame(), nullptr);
     EXPECT_EQ(OffscreenWindow::of(editor->getFrame())->getParentWindow(), parent);
     EXPECT_EQ(editor->updates, 0);
-    host->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(editor->updates, 1);
-    host->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(editor->updates, 1);  // once per post
 }
 
@@ -143,7 +143,7 @@ TEST_F(GuiEditorTest, DoIdleStuffPaintsPendingParts) {
 
 TEST_F(GuiEditorTest, AHostThatIdlesTheEditorFromItsIdleCallbackIsNotServedTwice) {
     editor->open(nullptr);
-    host->onHostIdle = [](RecordingHost* h) { h->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f); };
+    effect->onHostIdle = [](HostedEffect* h) { h->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f); };
     editor->postUpdate();
     editor->doIdleStuff();
     EXPECT_EQ(editor->updates, 1);
@@ -151,18 +151,18 @@ TEST_F(GuiEditorTest, AHostThatIdlesTheEditorFromItsIdleCallbackIsNotServedTwice
 }
 
 TEST_F(GuiEditorTest, CloseDeletesTheFrameAndIsSafeTwice) {
-    host->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f);
     auto* view = new SolidView(CRect(0, 0, 2, 2), CColor{}, &log, "view");
     editor->getFrame()->addView(view);
-    host->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(editor->getFrame(), nullptr);
     EXPECT_EQ(log.count("view deleted"), 1);
     editor->close();
-    host->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
-    host->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(log.count("view deleted"), 1);
     // And it opens again.
-    EXPECT_EQ(host->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(effect->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f), 1);
     EXPECT_NE(editor->getFrame(), nullptr);
 }
 

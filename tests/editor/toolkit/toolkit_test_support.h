@@ -1,4 +1,4 @@
-// Shared pieces of the toolkit tests: a host that records its callbacks, an
+// Shared pieces of the toolkit tests: an effect on a host that logs its callbacks, an
 // editor with a test clock, a listener that records its calls, and views that
 // paint one colour or log what happens to them.
 #pragma once
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "frame.h"
 #include "gui_editor.h"
 #include "offscreen_window.h"
+#include "plugin_instance.h"
 
 // Everything the tests watch, in the order it happened.
 struct EventLog {
@@ -30,26 +32,33 @@ struct EventLog {
     }
 };
 
-// An effect whose host callback records each call as "host <opcode> <index>".
-class RecordingHost : public AudioEffectX {
+// The host library's in-process host, made before the effect it hosts and
+// gone after it.
+struct InProcessHost {
+    std::unique_ptr<tbhost::PluginInstance> instance = tbhost::PluginInstance::createHost();
+};
+
+// An effect with nothing of its own on the in-process host, which adds each
+// callback to the log as "host <opcode> <index>".
+class HostedEffect : private InProcessHost, public AudioEffectX {
 public:
-    explicit RecordingHost(EventLog* log)
-        : AudioEffectX(&RecordingHost::callback, 1, 12), log(log) {}
+    explicit HostedEffect(EventLog* log)
+        : AudioEffectX(tbhost::PluginInstance::callback(), 1, 12), log(log) {
+        instance->adopt(getAeffect());
+        instance->onCallback = [this](tbhost::PluginInstance&, const tbhost::HostCall& call) {
+            this->log->add("host " + std::to_string(call.opcode) + " " +
+                           std::to_string(call.index));
+            if (call.opcode == audioMasterIdle && onHostIdle != nullptr) {
+                onHostIdle(this);
+            }
+        };
+    }
+
+    tbhost::PluginInstance& host() { return *instance; }
 
     // Called from inside audioMasterIdle, as some hosts do.
-    void (*onHostIdle)(RecordingHost*) = nullptr;
+    void (*onHostIdle)(HostedEffect*) = nullptr;
     EventLog* log;
-
-private:
-    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
-                              float) {
-        auto* host = static_cast<RecordingHost*>(static_cast<AudioEffect*>(effect->object));
-        host->log->add("host " + std::to_string(opcode) + " " + std::to_string(index));
-        if (opcode == audioMasterIdle && host->onHostIdle != nullptr) {
-            host->onHostIdle(host);
-        }
-        return 1;
-    }
 };
 
 inline std::string hostCall(VstInt32 opcode, VstInt32 index = 0) {
@@ -158,20 +167,20 @@ protected:
 class OpenEditorTest : public OffscreenTest {
 protected:
     void openEditor(int width, int height) {
-        host = std::make_unique<RecordingHost>(&log);
-        editor = new TestEditor(host.get(), width, height);
+        effect = std::make_unique<HostedEffect>(&log);
+        editor = new TestEditor(effect.get(), width, height);
         editor->open(nullptr);
         frame = editor->getFrame();
         window = OffscreenWindow::of(frame);
     }
     void TearDown() override {
-        host.reset();  // deletes the editor, its frame and every view
+        effect.reset();  // deletes the editor, its frame and every view
         OffscreenTest::TearDown();
     }
 
     EventLog log;
     RecordingListener listener{&log};
-    std::unique_ptr<RecordingHost> host;
+    std::unique_ptr<HostedEffect> effect;
     TestEditor* editor = nullptr;
     CFrame* frame = nullptr;
     OffscreenWindow* window = nullptr;

@@ -115,9 +115,9 @@ protected:
         XFlush(display);
         ASSERT_TRUE(waitFor([this] { return isViewable(parent); }, [] {}));
 
-        host = std::make_unique<RecordingHost>(&log);
-        editor = new TestEditor(host.get(), kWidth, kHeight);
-        ASSERT_EQ(host->dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
+        effect = std::make_unique<HostedEffect>(&log);
+        editor = new TestEditor(effect.get(), kWidth, kHeight);
+        ASSERT_EQ(effect->dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f), 1);
         frame = editor->getFrame();
         ASSERT_TRUE(frame->isOpen());
         scene = buildScene(frame, &listener);
@@ -127,7 +127,7 @@ protected:
     }
 
     void TearDown() override {
-        host.reset();
+        effect.reset();
         if (display != nullptr) {
             if (parent != 0) {
                 XDestroyWindow(display, parent);
@@ -243,7 +243,7 @@ protected:
     Window child = 0;
     EventLog log;
     RecordingListener listener{&log};
-    std::unique_ptr<RecordingHost> host;
+    std::unique_ptr<HostedEffect> effect;
     TestEditor* editor = nullptr;
     CFrame* frame = nullptr;
     Scene scene;
@@ -352,7 +352,7 @@ TEST_F(X11FrameTest, AHostThatDestroysItsWindowBeforeClosingTheEditorIsSurvived)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         editor->idle();
     }
-    host->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(editor->getFrame(), nullptr);
 }
 
