@@ -393,7 +393,6 @@ TEST_P(EditorWindowDragCloseTest, CloseFromHostIdleEndsTheDrag) {
     std::atomic<bool> closeOnIdle{true};
     std::atomic<int> closes{0};
     plugin->onCallback = [&](tbhost::PluginInstance& instance, const tbhost::HostCall& call) {
-        reports.add(call);
         if (call.opcode == audioMasterIdle && closeOnIdle.exchange(false)) {
             instance.dispatch(effEditClose);
             ++closes;
@@ -403,15 +402,15 @@ TEST_P(EditorWindowDragCloseTest, CloseFromHostIdleEndsTheDrag) {
         pointer->moveTo(c.x, c.y);
         pointer->press();
         std::string failure;
-        if (!reports.waitUntil([&] { return !reports.endEdits.empty(); })) {
+        if (!waitForReports([](const auto& log) { return !log.endEdits.empty(); })) {
             failure = "the edit did not end";
         }
         pointer->release();
         return failure;
     });
     EXPECT_EQ(closes.load(), 1);
-    EXPECT_EQ(reports.beginEdits, (std::vector<VstInt32>{c.tag}));
-    EXPECT_EQ(reports.endEdits, (std::vector<VstInt32>{c.tag}));
+    EXPECT_EQ(plugin->log().beginEdits, (std::vector<VstInt32>{c.tag}));
+    EXPECT_EQ(plugin->log().endEdits, (std::vector<VstInt32>{c.tag}));
     XSync(display, False);
     EXPECT_FALSE(childShown()) << "the editor's window is still there";
 
