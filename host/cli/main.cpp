@@ -20,7 +20,15 @@ void printUsage(std::FILE* out) {
                  "  edit [--program N] [--screenshot FILE.png] PLUGIN\n"
                  "                 open the plug-in's editor in a window and print the\n"
                  "                 automation it sends; --screenshot saves the window's\n"
-                 "                 pixels once drawn and stops\n");
+                 "                 pixels once drawn and stops\n"
+#ifdef TONEBIRD_HAVE_PLAY
+                 "  play PLUGIN [options]\n"
+                 "                 play an instrument live through JACK, with its editor\n"
+                 "                 ('tonebird-host play --help' lists the options)\n"
+#else
+                 "  play           (not in this build: live play needs JACK, on Linux)\n"
+#endif
+                 );
 }
 
 }  // namespace
@@ -41,6 +49,11 @@ int main(int argc, char** argv) {
     if (command == "edit") {
         return tbhost::runEditCommand(args);
     }
+#ifdef TONEBIRD_HAVE_PLAY
+    if (command == "play") {
+        return tbhost::runPlayCommand(args);
+    }
+#endif
     std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n", command.c_str());
     printUsage(stderr);
     return 2;

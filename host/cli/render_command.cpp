@@ -1,7 +1,5 @@
 // tonebird-host render PLUGIN INPUT.mid OUTPUT: plays a MIDI file through a
 // plug-in, faster than real time, into a WAV or FLAC file.
-#include <strings.h>
-
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -15,6 +13,7 @@
 #include "offline_renderer.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
+#include "plugin_setup.h"
 #include "progress_bar.h"
 #include "render_options.h"
 #include "song_clock.h"
@@ -35,47 +34,6 @@ void onInterrupt(int) { interrupted = 1; }
 int failWith(const std::string& message) {
     std::fprintf(stderr, "tonebird-host: %s\n", message.c_str());
     return 1;
-}
-
-bool isWholeNumber(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Picks the program named on the command line: an index, else a name as the
-// plug-in lists it (exactly, else ignoring case). Answers -1 with *error set.
-VstInt32 findProgram(PluginInstance& plugin, const std::string& wanted, std::string* error) {
-    VstInt32 count = plugin.effect()->numPrograms;
-    if (isWholeNumber(wanted)) {
-        long long index = wanted.size() > 9 ? -1 : std::stoll(wanted);
-        if (index >= 0 && index < count) {
-            return static_cast<VstInt32>(index);
-        }
-        *error = "program index " + wanted + " out of range (the plug-in has " +
-                 std::to_string(count) + " programs" +
-                 (count > 0 ? ": 0 to " + std::to_string(count - 1) : "") + ")";
-        return -1;
-    }
-    std::vector<std::string> names;
-    for (VstInt32 i = 0; i < count; ++i) {
-        names.push_back(plugin.programNameIndexed(i));
-    }
-    for (VstInt32 i = 0; i < count; ++i) {
-        if (names[i] == wanted) {
-            return i;
-        }
-    }
-    for (VstInt32 i = 0; i < count; ++i) {
-        if (strcasecmp(names[i].c_str(), wanted.c_str()) == 0) {
-            return i;
-        }
-    }
-    std::string list;
-    for (const std::string& name : names) {
-        list += (list.empty() ? "" : ", ") + ("'" + name + "'");
-    }
-    *error = "unknown program '" + wanted +
-             "' (the plug-in's programs: " + (list.empty() ? "none" : list) + ")";
-    return -1;
 }
 
 std::string encodingText(SampleEncoding encoding) {
@@ -162,16 +120,8 @@ int runRenderCommand(const Arguments& args) {
         }
         plugin->setProgram(program);
     }
-    for (const ParameterSetting& setting : options.parameters) {
-        if (setting.index >= effect->numParams) {
-            return failWith(
-                "parameter index " + std::to_string(setting.index) +
-                " out of range (the plug-in has " + std::to_string(effect->numParams) +
-                " parameters" +
-                (effect->numParams > 0 ? ": 0 to " + std::to_string(effect->numParams - 1) : "") +
-                ")");
-        }
-        plugin->setParameter(setting.index, setting.value);
+    if (!applyParameterSettings(*plugin, options.parameters, &error)) {
+        return failWith(error);
     }
 
     int channels = effect->numOutputs == 1 ? 1 : 2;

@@ -68,6 +68,8 @@ bool parseEncoding(const std::string& text, SampleEncoding* encoding) {
     return true;
 }
 
+}  // namespace
+
 bool parseParameterSetting(const std::string& text, ParameterSetting* setting) {
     std::size_t equals = text.find('=');
     if (equals == std::string::npos) {
@@ -83,8 +85,6 @@ bool parseParameterSetting(const std::string& text, ParameterSetting* setting) {
     setting->value = static_cast<float>(value);
     return true;
 }
-
-}  // namespace
 
 bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionError* error) {
     auto usage = [error](const std::string& message) {
