@@ -21,9 +21,16 @@ constexpr std::size_t kDefaultPlaybackPorts = 2;
 
 jack_client_t* jackOf(void* client) { return static_cast<jack_client_t*>(client); }
 
+// Once the server has gone, libjack's complaints about it say nothing more.
+std::atomic<bool> serverLost{false};
+
 void quietJack(const char*) {}
 
-void printJackError(const char* message) { std::fprintf(stderr, "JACK: %s\n", message); }
+void printJackError(const char* message) {
+    if (!serverLost.load(std::memory_order_relaxed)) {
+        std::fprintf(stderr, "JACK: %s\n", message);
+    }
+}
 
 // A port's short name from a pin label: no ':' (it parts client from port),
 // no control characters, not empty, not taken.
@@ -106,6 +113,7 @@ struct JackCallbacks {
         return 0;
     }
     static void shutdown(jack_status_t, const char* reason, void* self) {
+        serverLost.store(true, std::memory_order_relaxed);
         auto* client = static_cast<JackLiveClient*>(self);
         if (reason != nullptr) {
             std::strncpy(client->reasonText, reason, sizeof(client->reasonText) - 1);
