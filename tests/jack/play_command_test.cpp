@@ -339,6 +339,37 @@ TEST_F(PlayCommand, NekobiPlaysThroughIt) {
     EXPECT_GT(peakIn(rig.recorded(0), onset, onset + 9600), 0.05f);
 }
 
+// On a terminal (script gives it one) play keeps one status line up to date;
+// --quiet, or output that is no terminal, has none.
+TEST_F(PlayCommand, ShowsAStatusLineOnATerminalOnly) {
+    ASSERT_NO_FATAL_FAILURE(openRig(4800));
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "--quiet" : "on a terminal");
+        const std::string command = std::string("timeout --preserve-status -s INT 3 ") +
+                                    TONEBIRD_HOST_PATH + " play " + TONEBIRD_PLUGIN_PATH +
+                                    " --no-editor --midi " + rig.feedPort() +
+                                    (quiet ? " --quiet" : "");
+        ChildProcess session;
+        ASSERT_TRUE(session.start({"script", "-qec", command, "/dev/null"}, {server.environment()}));
+        ASSERT_TRUE(session.waitForOutput(
+            [](const std::string& out, const std::string&) { return contains(out, "Press Ctrl-C"); },
+            kStartLimitMs))
+            << session.out;
+        ASSERT_NO_FATAL_FAILURE(record({midiAt(0, 0x90, 60, 100), midiAt(10, 0x90, 64, 100)}));
+        ASSERT_TRUE(session.waitForExit(kExitLimitMs));
+        EXPECT_EQ(session.exitCode(), 130) << session.out;
+        EXPECT_EQ(contains(session.out, "xruns"), !quiet) << session.out;
+        if (!quiet) {
+            EXPECT_TRUE(contains(session.out, "notes held 2")) << session.out;
+        }
+    }
+    // The other tests' output is a pipe.
+    ChildProcess host;
+    ASSERT_NO_FATAL_FAILURE(startPlay(host, TONEBIRD_PLUGIN_PATH));
+    ASSERT_NO_FATAL_FAILURE(stopPlay(host, SIGINT, 130));
+    EXPECT_FALSE(contains(host.err, "xruns")) << host.err;
+}
+
 TEST(PlayCommandErrors, APluginThatDoesNotLoadGetsTheWordsOfInfo) {
     for (const char* plugin : {NOT_A_PLUGIN_PATH, "/nonexistent/plugin.so", FAILING_PLUGIN_PATH}) {
         SCOPED_TRACE(plugin);
