@@ -19,8 +19,7 @@ public:
     // with a message for the user in *error, when the plug-in has no editor,
     // there is no display or the editor does not open.
     static std::unique_ptr<EditorWindow> open(PluginInstance& plugin,
-                                              const std::string& fallbackTitle,
-                                              std::string* error);
+                                              const std::string& fallbackTitle, std::string* error);
     // [main-thread] Closes the editor (effEditClose), then the window.
     ~EditorWindow();
 

@@ -34,8 +34,7 @@ void printJackError(const char* message) {
 
 // A port's short name from a pin label: no ':' (it parts client from port),
 // no control characters, not empty, not taken.
-std::string portNameFor(const std::string& label, std::size_t index,
-                        std::set<std::string>& taken) {
+std::string portNameFor(const std::string& label, std::size_t index, std::set<std::string>& taken) {
     std::string name;
     for (char c : label) {
         if (static_cast<unsigned char>(c) < 32 || c == ':') {
@@ -123,11 +122,11 @@ struct JackCallbacks {
 };
 
 JackLiveClient::JackLiveClient(void* jackClient)
-    : client(jackClient), clientName(jack_get_client_name(jackOf(jackClient))),
+    : client(jackClient),
+      clientName(jack_get_client_name(jackOf(jackClient))),
       ports(std::make_unique<Ports>()) {}
 
-std::unique_ptr<JackLiveClient> JackLiveClient::open(const std::string& name,
-                                                     std::string* error) {
+std::unique_ptr<JackLiveClient> JackLiveClient::open(const std::string& name, std::string* error) {
     // libjack tells of a missing server on stderr itself; the message below says more.
     jack_set_error_function(quietJack);
     jack_set_info_function(quietJack);
@@ -166,8 +165,7 @@ int JackLiveClient::bufferSize() const {
     return static_cast<int>(jack_get_buffer_size(jackOf(client)));
 }
 
-bool JackLiveClient::registerPorts(const std::vector<std::string>& audioNames,
-                                   std::string* error) {
+bool JackLiveClient::registerPorts(const std::vector<std::string>& audioNames, std::string* error) {
     jack_client_t* jack = jackOf(client);
     ports->midiIn = jack_port_register(jack, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     ports->midiOut =

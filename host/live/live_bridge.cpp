@@ -26,8 +26,8 @@ constexpr VstInt32 kMidiEventIsRealtime = 1;
 
 // What a live host can do for a plug-in that asks (audioMasterCanDo).
 const char* const kHostCanDo[] = {
-    "sendVstEvents", "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent",
-    "sendVstTimeInfo", "sizeWindow", "supplyIdle",
+    "sendVstEvents",   "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent",
+    "sendVstTimeInfo", "sizeWindow",       "supplyIdle",
 };
 
 int messageLength(std::uint8_t status) {
@@ -76,7 +76,8 @@ void LiveBridge::start(double sampleRate, int blockSize) {
             inputPointers[i] = inputSilence.data() + static_cast<std::size_t>(i) * capacity;
         }
         for (int i = 0; i < spare; ++i) {
-            outputPointers[ports + i] = spareOutputs.data() + static_cast<std::size_t>(i) * capacity;
+            outputPointers[ports + i] =
+                spareOutputs.data() + static_cast<std::size_t>(i) * capacity;
         }
     }
     plugin.setSampleRate(static_cast<float>(sampleRate));
@@ -131,8 +132,8 @@ void LiveBridge::silence(float* const* outputs, int frames) {
     }
 }
 
-void LiveBridge::process(const LiveMidiEvent* events, int count, float* const* outputs,
-                         int frames, const TransportState& transport, MidiSink* midiOut) {
+void LiveBridge::process(const LiveMidiEvent* events, int count, float* const* outputs, int frames,
+                         const TransportState& transport, MidiSink* midiOut) {
     inCycle.store(true);
     if (paused.load() || frames > capacity || frames <= 0) {
         silence(outputs, std::max(frames, 0));
@@ -274,7 +275,8 @@ void LiveBridge::sendMidiOut(const VstEvents* events) {
             continue;
         }
         // The sink wants frames inside the cycle and never going back.
-        std::uint32_t frame = midi->deltaFrames > 0 ? static_cast<std::uint32_t>(midi->deltaFrames) : 0;
+        std::uint32_t frame =
+            midi->deltaFrames > 0 ? static_cast<std::uint32_t>(midi->deltaFrames) : 0;
         frame = std::min(std::max(frame, lastMidiOutFrame), cycleFrames - 1);
         lastMidiOutFrame = frame;
         cycleMidiOut->send(frame, out.bytes, out.size);
@@ -340,9 +342,8 @@ VstIntPtr LiveBridge::respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
             }
             return 1;
         case audioMasterTempoAt:
-            return static_cast<VstIntPtr>(publishedTempo.load(std::memory_order_relaxed) *
-                                              kTempoAnswerScale +
-                                          0.5);
+            return static_cast<VstIntPtr>(
+                publishedTempo.load(std::memory_order_relaxed) * kTempoAnswerScale + 0.5);
         case audioMasterSizeWindow:
             requestedWidth = index;
             requestedHeight = static_cast<int>(value);

@@ -1,12 +1,13 @@
 // The live bridge in-process, cycle by cycle, with the probe plug-in (output 0
 // marks each note-on at its deltaFrames, output 1 plays back ppqPos, output 5
 // counts the events of the block; every event goes back to the host).
+#include "live_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "live_bridge.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -125,7 +126,8 @@ TEST_F(LiveBridgeTest, TheTransportIsTheSongPosition) {
     cycle({}, kBlock, transport);
     EXPECT_FLOAT_EQ(audio[1][0], 4.0f);
     // The main thread sees the last cycle's position.
-    auto* info = reinterpret_cast<VstTimeInfo*>(bridge->respond(audioMasterGetTime, 0, 0, nullptr, 0));
+    auto* info =
+        reinterpret_cast<VstTimeInfo*>(bridge->respond(audioMasterGetTime, 0, 0, nullptr, 0));
     ASSERT_NE(info, nullptr);
     EXPECT_DOUBLE_EQ(info->ppqPos, 4.0);
     EXPECT_DOUBLE_EQ(info->samplePos, 96000.0);
@@ -182,8 +184,9 @@ TEST_F(LiveBridgeTest, AnswersWhatALiveHostCanDo) {
         const char* text;
         VstIntPtr answer;
     };
-    const Case cases[] = {{"sendVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstTimeInfo", 1},
-                          {"sizeWindow", 1},    {"offline", 0},             {"", 0}};
+    const Case cases[] = {{"sendVstEvents", 1},   {"receiveVstMidiEvent", 1},
+                          {"sendVstTimeInfo", 1}, {"sizeWindow", 1},
+                          {"offline", 0},         {"", 0}};
     for (const Case& c : cases) {
         char text[64];
         std::snprintf(text, sizeof(text), "%s", c.text);

@@ -84,7 +84,8 @@ TEST(LiveBridgeThreads, AutomationFromTheMainThreadWhileAudioRuns) {
         bridge.respond(audioMasterGetTime, 0, 0, nullptr, 0.0f);
         bridge.serveReports();
         if (round % 50 == 0) {
-            VstMidiEvent event = PluginInstance::midiEvent(0xB0, 1, static_cast<unsigned char>(round % 128));
+            VstMidiEvent event =
+                PluginInstance::midiEvent(0xB0, 1, static_cast<unsigned char>(round % 128));
             VstEvents list{};
             list.numEvents = 1;
             list.events[0] = reinterpret_cast<VstEvent*>(&event);

@@ -1,11 +1,11 @@
 // The queue between the audio thread and the main thread: order, capacity,
 // wrap-around, and every record arriving once when two threads use it.
+#include "spsc_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <thread>
-
-#include "spsc_queue.h"
 
 namespace tbhost {
 namespace {

@@ -1,8 +1,8 @@
 // The song position told to a plug-in, from the server's transport: worked by
 // hand from the definition of bars, beats and ticks.
-#include <gtest/gtest.h>
-
 #include "transport_time.h"
+
+#include <gtest/gtest.h>
 
 namespace tbhost {
 namespace {
@@ -14,11 +14,9 @@ TEST(TransportTime, WithoutATimebaseMasterItIsFourFourAt120) {
         double barStart;
     };
     const Case cases[] = {
-        {0, 0.0, 0.0},
-        {24000, 1.0, 0.0},     // half a second: one quarter
-        {96000, 4.0, 4.0},     // two seconds: the second bar starts
-        {120000, 5.0, 4.0},
-        {480000, 20.0, 20.0},
+        {0, 0.0, 0.0},      {24000, 1.0, 0.0},  // half a second: one quarter
+        {96000, 4.0, 4.0},                      // two seconds: the second bar starts
+        {120000, 5.0, 4.0}, {480000, 20.0, 20.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
@@ -44,12 +42,9 @@ TEST(TransportTime, BarsBeatsAndTicksOfATimebaseMaster) {
         double ppq, barStart;
     };
     const Case cases[] = {
-        {1, 1, 0, 4, 4, 0.0, 0.0},
-        {1, 3, 960, 4, 4, 2.5, 0.0},     // half a beat past the third beat
-        {3, 2, 0, 4, 4, 9.0, 8.0},
-        {2, 1, 0, 6, 8, 3.0, 3.0},       // a 6/8 bar lasts three quarters
-        {2, 4, 0, 6, 8, 4.5, 3.0},
-        {5, 1, 480, 3, 4, 12.25, 12.0},
+        {1, 1, 0, 4, 4, 0.0, 0.0}, {1, 3, 960, 4, 4, 2.5, 0.0},  // half a beat past the third beat
+        {3, 2, 0, 4, 4, 9.0, 8.0}, {2, 1, 0, 6, 8, 3.0, 3.0},    // a 6/8 bar lasts three quarters
+        {2, 4, 0, 6, 8, 4.5, 3.0}, {5, 1, 480, 3, 4, 12.25, 12.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bar) + "." + std::to_string(c.beat) + "." +

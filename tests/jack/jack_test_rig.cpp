@@ -49,10 +49,14 @@ bool JackTestRig::open(const std::string& server, std::int64_t recordFrames, std
     if (recordClient == nullptr) {
         return false;
     }
-    midiOut = jack_port_register(feedClient, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    audioIn[0] = jack_port_register(recordClient, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    audioIn[1] = jack_port_register(recordClient, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    midiIn = jack_port_register(recordClient, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    midiOut =
+        jack_port_register(feedClient, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    audioIn[0] =
+        jack_port_register(recordClient, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    audioIn[1] =
+        jack_port_register(recordClient, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    midiIn =
+        jack_port_register(recordClient, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (midiOut == nullptr || audioIn[0] == nullptr || audioIn[1] == nullptr || midiIn == nullptr) {
         *error = "cannot register the test clients' ports";
         return false;
@@ -85,8 +89,10 @@ void JackTestRig::play(const std::vector<TimedMidi>& events) {
 }
 
 bool JackTestRig::waitUntilRecorded(int milliseconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (recordedFrames.load(std::memory_order_acquire) < static_cast<std::int64_t>(audio[0].size())) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (recordedFrames.load(std::memory_order_acquire) <
+           static_cast<std::int64_t>(audio[0].size())) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
@@ -96,7 +102,8 @@ bool JackTestRig::waitUntilRecorded(int milliseconds) const {
 }
 
 std::vector<TimedMidi> JackTestRig::receivedMidi() const {
-    const std::size_t count = std::min(receivedCount.load(std::memory_order_acquire), received.size());
+    const std::size_t count =
+        std::min(receivedCount.load(std::memory_order_acquire), received.size());
     return std::vector<TimedMidi>(received.begin(), received.begin() + static_cast<long>(count));
 }
 
@@ -135,7 +142,8 @@ int JackTestRig::recordCycle(jack_nframes_t frames, void* self) {
     const std::int64_t base = rig->origin.load();
     const auto length = static_cast<std::int64_t>(rig->audio[0].size());
     for (int channel = 0; channel < 2; ++channel) {
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(rig->audioIn[channel], frames));
+        const auto* in =
+            static_cast<const float*>(jack_port_get_buffer(rig->audioIn[channel], frames));
         for (jack_nframes_t i = 0; i < frames; ++i) {
             const std::int64_t at = cycleStart + i - base;
             if (at >= 0 && at < length) {
@@ -157,7 +165,8 @@ int JackTestRig::recordCycle(jack_nframes_t frames, void* self) {
         std::memcpy(copy.bytes, event.buffer, copy.size);
     }
     rig->receivedCount.store(stored, std::memory_order_release);
-    const std::int64_t done = std::min(cycleStart + static_cast<std::int64_t>(frames) - base, length);
+    const std::int64_t done =
+        std::min(cycleStart + static_cast<std::int64_t>(frames) - base, length);
     if (done > rig->recordedFrames.load(std::memory_order_relaxed)) {
         rig->recordedFrames.store(done, std::memory_order_release);
     }

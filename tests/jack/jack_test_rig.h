@@ -43,9 +43,9 @@ public:
     // frames. False with *error on failure.
     bool open(const std::string& server, std::int64_t recordFrames, std::string* error);
 
-    std::string feedPort() const;                 // the MIDI output to play from
+    std::string feedPort() const;                  // the MIDI output to play from
     std::vector<std::string> recordPorts() const;  // the two audio inputs
-    std::string echoPort() const;                 // the MIDI input
+    std::string echoPort() const;                  // the MIDI input
 
     // Plays events (in frame order) from an origin a few cycles ahead, and
     // records from that origin.

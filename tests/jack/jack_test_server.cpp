@@ -66,7 +66,8 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
         *error = "cannot run jackd";
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (serverTakesClients(serverName)) {
             return true;

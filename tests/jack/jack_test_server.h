@@ -41,14 +41,14 @@ private:
 
 // Starts server in a test, or fails the test with the reason; a missing jackd
 // skips it unless CI is set.
-#define TBTEST_START_JACK(server)                                                    \
-    do {                                                                             \
-        std::string jackError;                                                       \
-        bool jackMissing = false;                                                    \
-        if (!(server).start(&jackError, &jackMissing)) {                             \
-            if (jackMissing && std::getenv("CI") == nullptr) {                       \
-                GTEST_SKIP() << jackError;                                           \
-            }                                                                        \
-            FAIL() << jackError;                                                     \
-        }                                                                            \
+#define TBTEST_START_JACK(server)                              \
+    do {                                                       \
+        std::string jackError;                                 \
+        bool jackMissing = false;                              \
+        if (!(server).start(&jackError, &jackMissing)) {       \
+            if (jackMissing && std::getenv("CI") == nullptr) { \
+                GTEST_SKIP() << jackError;                     \
+            }                                                  \
+            FAIL() << jackError;                               \
+        }                                                      \
     } while (false)

@@ -70,7 +70,8 @@ TEST_F(LiveAllocation, TheBridgesCycleAllocatesNothing) {
     events.push_back(midi(51, 0xB0, 1, 64));
     std::vector<LiveMidiEvent> offs;
     for (int i = 0; i < 48; ++i) {
-        offs.push_back(midi(static_cast<std::uint32_t>(i), 0x80 | (i % 16), static_cast<std::uint8_t>(36 + i), 0));
+        offs.push_back(midi(static_cast<std::uint32_t>(i), 0x80 | (i % 16),
+                            static_cast<std::uint8_t>(36 + i), 0));
     }
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[2] = {left.data(), right.data()};
@@ -105,8 +106,10 @@ TEST_F(LiveAllocation, TheJackClientAllocatesNothingWhileNotesPlay) {
     ASSERT_TRUE(rig.open(server.name(), 48000, &error)) << error;
     std::vector<tbtest::TimedMidi> notes;
     for (int i = 0; i < 8; ++i) {
-        notes.push_back(tbtest::midiAt(i * 4800 + 100, 0x90, static_cast<std::uint8_t>(60 + i), 100));
-        notes.push_back(tbtest::midiAt(i * 4800 + 3000, 0x80, static_cast<std::uint8_t>(60 + i), 0));
+        notes.push_back(
+            tbtest::midiAt(i * 4800 + 100, 0x90, static_cast<std::uint8_t>(60 + i), 100));
+        notes.push_back(
+            tbtest::midiAt(i * 4800 + 3000, 0x80, static_cast<std::uint8_t>(60 + i), 0));
     }
 
     setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);

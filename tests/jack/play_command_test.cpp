@@ -66,17 +66,18 @@ std::string midiFileOf(const std::vector<Note>& notes) {
     smf::Bytes events;
     int now = 0;
     for (const Note& note : notes) {
-        events = smf::join({events,
-                            smf::event(static_cast<std::uint32_t>(note.onTick - now),
-                                       {0x90, note.key, 100}),
-                            smf::event(static_cast<std::uint32_t>(note.offTick - note.onTick),
-                                       {0x80, note.key, 0})});
+        events = smf::join(
+            {events,
+             smf::event(static_cast<std::uint32_t>(note.onTick - now), {0x90, note.key, 100}),
+             smf::event(static_cast<std::uint32_t>(note.offTick - note.onTick),
+                        {0x80, note.key, 0})});
         now = note.offTick;
     }
     const smf::Bytes bytes = smf::singleTrackFile(events);
     const std::string path = scratchPath("notes.mid");
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -119,9 +120,10 @@ float peakIn(const std::vector<float>& samples, std::int64_t from, std::int64_t 
 
 int zeroCrossings(const std::vector<float>& samples, std::int64_t from, std::int64_t length) {
     int count = 0;
-    for (std::int64_t i = from + 1; i < from + length && i < static_cast<std::int64_t>(samples.size());
-         ++i) {
-        if ((samples[static_cast<std::size_t>(i - 1)] < 0.0f) != (samples[static_cast<std::size_t>(i)] < 0.0f)) {
+    for (std::int64_t i = from + 1;
+         i < from + length && i < static_cast<std::int64_t>(samples.size()); ++i) {
+        if ((samples[static_cast<std::size_t>(i - 1)] < 0.0f) !=
+            (samples[static_cast<std::size_t>(i)] < 0.0f)) {
             ++count;
         }
     }
@@ -141,17 +143,18 @@ protected:
     // rig, and waits until it plays.
     void startPlay(ChildProcess& host, const std::string& plugin,
                    std::vector<std::string> options = {}) {
-        std::vector<std::string> argv{TONEBIRD_HOST_PATH, "play", plugin, "--no-editor",
-                                      "--midi", rig.feedPort()};
+        std::vector<std::string> argv{TONEBIRD_HOST_PATH, "play",   plugin,
+                                      "--no-editor",      "--midi", rig.feedPort()};
         for (const std::string& port : rig.recordPorts()) {
             argv.push_back("--audio");
             argv.push_back(port);
         }
         argv.insert(argv.end(), options.begin(), options.end());
         ASSERT_TRUE(host.start(argv, {server.environment()}, {"DISPLAY"}));
-        ASSERT_TRUE(host.waitForOutput(
-            [](const std::string&, const std::string& err) { return contains(err, "Press Ctrl-C"); },
-            kStartLimitMs))
+        ASSERT_TRUE(
+            host.waitForOutput([](const std::string&,
+                                  const std::string& err) { return contains(err, "Press Ctrl-C"); },
+                               kStartLimitMs))
             << host.err;
         // The play client's MIDI output feeds the recorder's MIDI input.
         std::string name = host.err.substr(host.err.find("MIDI out ") + 9);
@@ -174,11 +177,20 @@ protected:
         ASSERT_TRUE(rig.waitUntilRecorded(kRecordLimitMs)) << "the recording did not fill";
     }
 
-    std::vector<float> render(const std::vector<Note>& notes, const std::vector<std::string>& options) {
+    std::vector<float> render(const std::vector<Note>& notes,
+                              const std::vector<std::string>& options) {
         const std::string output = scratchPath("render.wav");
-        std::vector<std::string> argv{TONEBIRD_HOST_PATH, "render", TONEBIRD_PLUGIN_PATH,
-                                      midiFileOf(notes), output, "--rate", std::to_string(kRate),
-                                      "--block", std::to_string(kPeriod), "--bits", "32f"};
+        std::vector<std::string> argv{TONEBIRD_HOST_PATH,
+                                      "render",
+                                      TONEBIRD_PLUGIN_PATH,
+                                      midiFileOf(notes),
+                                      output,
+                                      "--rate",
+                                      std::to_string(kRate),
+                                      "--block",
+                                      std::to_string(kPeriod),
+                                      "--bits",
+                                      "32f"};
         argv.insert(argv.end(), options.begin(), options.end());
         ChildProcess renderer;
         EXPECT_TRUE(renderer.start(argv));
@@ -198,7 +210,8 @@ TEST_F(PlayCommand, PlaysTheNotesARenderOfThemPlays) {
     const std::vector<std::string> program = {"--program", "Simple Whistle"};
     ASSERT_NO_FATAL_FAILURE(openRig(72000));
     ChildProcess host;
-    ASSERT_NO_FATAL_FAILURE(startPlay(host, TONEBIRD_PLUGIN_PATH, {"--program", "Simple Whistle", "--quiet"}));
+    ASSERT_NO_FATAL_FAILURE(
+        startPlay(host, TONEBIRD_PLUGIN_PATH, {"--program", "Simple Whistle", "--quiet"}));
     ASSERT_NO_FATAL_FAILURE(record(sequenceOf(notes)));
     ASSERT_NO_FATAL_FAILURE(stopPlay(host, SIGINT, 130));
 
@@ -350,10 +363,12 @@ TEST_F(PlayCommand, ShowsAStatusLineOnATerminalOnly) {
                                     " --no-editor --midi " + rig.feedPort() +
                                     (quiet ? " --quiet" : "");
         ChildProcess session;
-        ASSERT_TRUE(session.start({"script", "-qec", command, "/dev/null"}, {server.environment()}));
-        ASSERT_TRUE(session.waitForOutput(
-            [](const std::string& out, const std::string&) { return contains(out, "Press Ctrl-C"); },
-            kStartLimitMs))
+        ASSERT_TRUE(
+            session.start({"script", "-qec", command, "/dev/null"}, {server.environment()}));
+        ASSERT_TRUE(
+            session.waitForOutput([](const std::string& out,
+                                     const std::string&) { return contains(out, "Press Ctrl-C"); },
+                                  kStartLimitMs))
             << session.out;
         ASSERT_NO_FATAL_FAILURE(record({midiAt(0, 0x90, 60, 100), midiAt(10, 0x90, 64, 100)}));
         ASSERT_TRUE(session.waitForExit(kExitLimitMs));
@@ -417,7 +432,8 @@ TEST(PlayCommandErrors, CommandLine) {
         std::vector<std::string> argv{TONEBIRD_HOST_PATH, "play"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ChildProcess play;
-        ASSERT_TRUE(play.start(argv, {"JACK_DEFAULT_SERVER=tbtest-none-" + std::to_string(getpid())}));
+        ASSERT_TRUE(
+            play.start(argv, {"JACK_DEFAULT_SERVER=tbtest-none-" + std::to_string(getpid())}));
         ASSERT_TRUE(play.waitForExit(kExitLimitMs));
         EXPECT_EQ(play.exitCode(), c.status);
         EXPECT_TRUE(contains(play.err, c.message)) << play.err;

@@ -67,8 +67,9 @@ protected:
 
 TEST_F(PlayWithEditor, TheEditorPlaysAlongAndClosingItEndsPlay) {
     ChildProcess host;
-    std::vector<std::string> argv{TONEBIRD_HOST_PATH, "play", TONEBIRD_PLUGIN_PATH,
-                                  "--program", "3", "--midi", rig.feedPort(), "--quiet"};
+    std::vector<std::string> argv{TONEBIRD_HOST_PATH, "play",   TONEBIRD_PLUGIN_PATH,
+                                  "--program",        "3",      "--midi",
+                                  rig.feedPort(),     "--quiet"};
     for (const std::string& port : rig.recordPorts()) {
         argv.push_back("--audio");
         argv.push_back(port);
@@ -87,9 +88,10 @@ TEST_F(PlayWithEditor, TheEditorPlaysAlongAndClosingItEndsPlay) {
     const int before = recordNote();
     // The lowest octave switch: two octaves down.
     xdotool({"mousemove", "--window", window, "30", "111", "click", "1"});
-    ASSERT_TRUE(host.waitForOutput(
-        [](const std::string& out, const std::string&) { return contains(out, "automate 0 0.0000\n"); },
-        kLimitMs))
+    ASSERT_TRUE(
+        host.waitForOutput([](const std::string& out,
+                              const std::string&) { return contains(out, "automate 0 0.0000\n"); },
+                           kLimitMs))
         << host.out << host.err;
     const int after = recordNote();
     EXPECT_GT(before, 0);
