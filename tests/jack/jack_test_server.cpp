@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace tbtest {
 
@@ -15,6 +17,8 @@ namespace {
 constexpr int kStartLimitMs = 20000;
 constexpr int kPollMs = 50;
 constexpr int kStopLimitMs = 5000;
+constexpr int kRetryMs = 250;
+constexpr int kClientTimeoutMs = 10000;
 
 bool jackdInstalled() {
     const char* path = std::getenv("PATH");
@@ -60,21 +64,36 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
     serverName = "tbtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+    // Synchronous, with a long timeout: on a loaded machine a late client makes
+    // the cycle wait rather than drop out, so recordings stay whole.
+    const std::vector<std::string> command{
+        "jackd", "--no-realtime", "--sync", "--timeout", std::to_string(kClientTimeoutMs),
+        "--name", serverName, "-d", "dummy", "-r", std::to_string(rate), "-p", std::to_string(period)};
     process = std::make_unique<ChildProcess>();
-    if (!process->start({"jackd", "--no-realtime", "--name", serverName, "-d", "dummy", "-r",
-                         std::to_string(rate), "-p", std::to_string(period)})) {
+    if (!process->start(command)) {
         *error = "cannot run jackd";
         return false;
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (serverTakesClients(serverName)) {
             return true;
         }
         // Waits a little, reading what it prints.
-        if (process->waitForExit(kPollMs)) {
-            *error = "jackd stopped at once: " + process->err + process->out;
+        if (!process->waitForExit(kPollMs)) {
+            continue;
+        }
+        const std::string said = process->err + process->out;
+        // JACK keeps a few servers at once on a machine; others' may end soon.
+        if (said.find("Too many servers") == std::string::npos) {
+            *error = "jackd stopped at once: " + said;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+        process = std::make_unique<ChildProcess>();
+        if (!process->start(command)) {
+            *error = "cannot run jackd";
             return false;
         }
     }
