@@ -212,6 +212,11 @@ TEST_F(PlayCommand, PlaysTheNotesARenderOfThemPlays) {
     ChildProcess host;
     ASSERT_NO_FATAL_FAILURE(
         startPlay(host, TONEBIRD_PLUGIN_PATH, {"--program", "Simple Whistle", "--quiet"}));
+    // The client is named after the plug-in, its outputs after its pins.
+    EXPECT_TRUE(contains(host.err, "as JACK client 'Tonebird' at 48000 Hz, 64 frames")) << host.err;
+    EXPECT_TRUE(contains(
+        host.err, "audio out Tonebird:Tonebird Left Output 1, Tonebird:Tonebird Right Output 1"))
+        << host.err;
     ASSERT_NO_FATAL_FAILURE(record(sequenceOf(notes)));
     ASSERT_NO_FATAL_FAILURE(stopPlay(host, SIGINT, 130));
 
@@ -264,7 +269,9 @@ TEST_F(PlayCommand, PlaysTheNotesARenderOfThemPlays) {
 TEST_F(PlayCommand, EventsReachThePluginAtTheirFramesAndTheTransportIsTold) {
     ASSERT_NO_FATAL_FAILURE(openRig(9600));
     ChildProcess host;
-    ASSERT_NO_FATAL_FAILURE(startPlay(host, PROBE_PLUGIN_PATH, {"--quiet"}));
+    ASSERT_NO_FATAL_FAILURE(
+        startPlay(host, PROBE_PLUGIN_PATH, {"--quiet", "--name", "probe_client"}));
+    EXPECT_TRUE(contains(host.err, "MIDI in probe_client:midi_in")) << host.err;
     jack_transport_locate(rig.feeder(), 0);
     jack_transport_start(rig.feeder());
     const std::int64_t frames[] = {1000, 2017, 3333, 3334, 5000, 8191};
