@@ -359,6 +359,55 @@ TEST_F(PlayCommand, NekobiPlaysThroughIt) {
     EXPECT_GT(peakIn(rig.recorded(0), onset, onset + 9600), 0.05f);
 }
 
+std::vector<std::string> connectionsOf(jack_client_t* client, const std::string& port) {
+    std::vector<std::string> names;
+    const char** found =
+        jack_port_get_all_connections(client, jack_port_by_name(client, port.c_str()));
+    for (const char** name = found; name != nullptr && *name != nullptr; ++name) {
+        names.emplace_back(*name);
+    }
+    jack_free(found);
+    return names;
+}
+
+// Without --midi and --audio, the outputs go to the first two playback ports
+// of the server (the dummy driver's), a mono output to both; the dummy driver
+// has no MIDI capture ports, so the input stays free.
+TEST_F(PlayCommand, ConnectsToThePlaybackPortsByItself) {
+    struct Case {
+        const char* plugin;
+        std::vector<std::string> outputs;
+        std::vector<std::vector<std::string>> connections;
+    };
+    const std::vector<Case> cases = {
+        {TONEBIRD_PLUGIN_PATH,
+         {"Tonebird:Tonebird Left Output 1", "Tonebird:Tonebird Right Output 1"},
+         {{"system:playback_1"}, {"system:playback_2"}}},
+        {kNekobiPath, {"Nekobi:out_1"}, {{"system:playback_1", "system:playback_2"}}},
+    };
+    ASSERT_NO_FATAL_FAILURE(openRig(64));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        if (access(c.plugin, R_OK) != 0 && std::getenv("CI") == nullptr) {
+            continue;  // Nekobi: its own test says it is missing
+        }
+        ChildProcess host;
+        ASSERT_TRUE(host.start({TONEBIRD_HOST_PATH, "play", c.plugin, "--no-editor", "--quiet"},
+                               {server.environment()}));
+        ASSERT_TRUE(
+            host.waitForOutput([](const std::string&,
+                                  const std::string& err) { return contains(err, "Press Ctrl-C"); },
+                               kStartLimitMs))
+            << host.err;
+        for (std::size_t i = 0; i < c.outputs.size(); ++i) {
+            EXPECT_EQ(connectionsOf(rig.feeder(), c.outputs[i]), c.connections[i]) << c.outputs[i];
+        }
+        const std::string client = c.outputs[0].substr(0, c.outputs[0].find(':'));
+        EXPECT_TRUE(connectionsOf(rig.feeder(), client + ":midi_in").empty());
+        ASSERT_NO_FATAL_FAILURE(stopPlay(host, SIGINT, 130));
+    }
+}
+
 // On a terminal (script gives it one) play keeps one status line up to date;
 // --quiet, or output that is no terminal, has none.
 TEST_F(PlayCommand, ShowsAStatusLineOnATerminalOnly) {
