@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -105,6 +106,32 @@ std::vector<TimedMidi> JackTestRig::receivedMidi() const {
     const std::size_t count =
         std::min(receivedCount.load(std::memory_order_acquire), received.size());
     return std::vector<TimedMidi>(received.begin(), received.begin() + static_cast<long>(count));
+}
+
+bool JackTestRig::becomeTimebaseMaster(double beatsPerMinute, int beatsPerBar) {
+    tempo = beatsPerMinute;
+    barLength = beatsPerBar;
+    return jack_set_timebase_callback(feedClient, 0, timebase, this) == 0;
+}
+
+void JackTestRig::timebase(jack_transport_state_t, jack_nframes_t, jack_position_t* position, int,
+                           void* self) {
+    const auto* rig = static_cast<JackTestRig*>(self);
+    constexpr double kTicksPerBeat = 1920.0;
+    const double beats =
+        static_cast<double>(position->frame) / position->frame_rate * rig->tempo / 60.0;
+    const auto whole = static_cast<std::int64_t>(std::floor(beats));
+    position->valid = JackPositionBBT;
+    position->beats_per_bar = static_cast<float>(rig->barLength);
+    position->beat_type = 4.0f;
+    position->ticks_per_beat = kTicksPerBeat;
+    position->beats_per_minute = rig->tempo;
+    position->bar = static_cast<std::int32_t>(whole / rig->barLength + 1);
+    position->beat = static_cast<std::int32_t>(whole % rig->barLength + 1);
+    position->tick =
+        static_cast<std::int32_t>((beats - static_cast<double>(whole)) * kTicksPerBeat);
+    position->bar_start_tick =
+        static_cast<double>(position->bar - 1) * rig->barLength * kTicksPerBeat;
 }
 
 int JackTestRig::feedCycle(jack_nframes_t frames, void* self) {

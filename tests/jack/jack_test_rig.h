@@ -6,6 +6,7 @@
 #pragma once
 
 #include <jack/jack.h>
+#include <jack/transport.h>
 
 #include <atomic>
 #include <cstdint>
@@ -58,10 +59,15 @@ public:
     std::vector<TimedMidi> receivedMidi() const;
     int bufferSize() const;
     jack_client_t* feeder() const { return feedClient; }
+    // Makes the feeder the server's timebase master: bars of beatsPerBar
+    // quarter notes at beatsPerMinute from frame 0. False when refused.
+    bool becomeTimebaseMaster(double beatsPerMinute, int beatsPerBar);
 
 private:
     static int feedCycle(jack_nframes_t frames, void* self);
     static int recordCycle(jack_nframes_t frames, void* self);
+    static void timebase(jack_transport_state_t state, jack_nframes_t frames,
+                         jack_position_t* position, int newPosition, void* self);
 
     jack_client_t* feedClient = nullptr;
     jack_client_t* recordClient = nullptr;
@@ -79,6 +85,8 @@ private:
     std::atomic<int> state{kIdle};
     std::atomic<std::int64_t> origin{0};
     std::atomic<std::int64_t> recordedFrames{0};
+    double tempo = 120.0;
+    int barLength = 4;
 };
 
 }  // namespace tbtest

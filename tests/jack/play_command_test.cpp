@@ -300,6 +300,24 @@ TEST_F(PlayCommand, EventsReachThePluginAtTheirFramesAndTheTransportIsTold) {
     EXPECT_NEAR(ppq.back() - ppq.front(), (ppq.size() - kPeriod) * quartersPerFrame, 1e-3);
 }
 
+// With a timebase master, its bars, beats and tempo make the song position:
+// 90 quarters a minute in bars of three, while the transport rolls.
+TEST_F(PlayCommand, TheTimebaseMastersTempoMakesTheSongPosition) {
+    ASSERT_NO_FATAL_FAILURE(openRig(48000));
+    ASSERT_TRUE(rig.becomeTimebaseMaster(90.0, 3));
+    ChildProcess host;
+    ASSERT_NO_FATAL_FAILURE(startPlay(host, PROBE_PLUGIN_PATH, {"--quiet"}));
+    jack_transport_locate(rig.feeder(), 0);
+    jack_transport_start(rig.feeder());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NO_FATAL_FAILURE(record({}));
+    ASSERT_NO_FATAL_FAILURE(stopPlay(host, SIGINT, 130));
+    const std::vector<float>& ppq = rig.recorded(1);
+    // A second of recording: 1.5 quarters, give or take a cycle.
+    EXPECT_NEAR(ppq.back() - ppq.front(), 1.5, 1.5 * 2 * kPeriod / kRate);
+    EXPECT_GT(ppq.front(), 0.0f);
+}
+
 TEST_F(PlayCommand, KeepsPlayingWhenTheBufferSizeChanges) {
     const std::vector<Note> notes = {{96, 288, 69}};
     ASSERT_NO_FATAL_FAILURE(openRig(24000));
