@@ -80,7 +80,7 @@ public:
     // the dispatcher the way some hosts do.
     std::function<void(PluginInstance&, const HostCall&)> onCallback;
 
-    // Every callback after this goes to responder alone: nothing is logged and
+    // [main-thread] Every callback after this goes to responder alone: nothing is logged and
     // onCallback is not run. Null gives the callbacks back to this instance.
     void setResponder(CallbackResponder* responder) { callbackResponder = responder; }
 

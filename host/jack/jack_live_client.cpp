@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -21,16 +20,9 @@ constexpr std::size_t kDefaultPlaybackPorts = 2;
 
 jack_client_t* jackOf(void* client) { return static_cast<jack_client_t*>(client); }
 
-// Once the server has gone, libjack's complaints about it say nothing more.
-std::atomic<bool> serverLost{false};
-
+// libjack's own messages say what the messages of play say better, or
+// nothing a player can act on ("Cannot read socket" when the server goes).
 void quietJack(const char*) {}
-
-void printJackError(const char* message) {
-    if (!serverLost.load(std::memory_order_relaxed)) {
-        std::fprintf(stderr, "JACK: %s\n", message);
-    }
-}
 
 // A port's short name from a pin label: no ':' (it parts client from port),
 // no control characters, not empty, not taken.
@@ -112,7 +104,6 @@ struct JackCallbacks {
         return 0;
     }
     static void shutdown(jack_status_t, const char* reason, void* self) {
-        serverLost.store(true, std::memory_order_relaxed);
         auto* client = static_cast<JackLiveClient*>(self);
         if (reason != nullptr) {
             std::strncpy(client->reasonText, reason, sizeof(client->reasonText) - 1);
@@ -127,14 +118,12 @@ JackLiveClient::JackLiveClient(void* jackClient)
       ports(std::make_unique<Ports>()) {}
 
 std::unique_ptr<JackLiveClient> JackLiveClient::open(const std::string& name, std::string* error) {
-    // libjack tells of a missing server on stderr itself; the message below says more.
     jack_set_error_function(quietJack);
     jack_set_info_function(quietJack);
     const std::string shortName =
         name.substr(0, static_cast<std::size_t>(jack_client_name_size() - 1));
     jack_status_t status{};
     jack_client_t* client = jack_client_open(shortName.c_str(), JackNoStartServer, &status);
-    jack_set_error_function(printJackError);
     if (client == nullptr) {
         if ((status & JackServerFailed) != 0 || (status & JackServerError) != 0) {
             *error =
