@@ -24,7 +24,8 @@ public:
 
     std::size_t capacity() const { return mask + 1; }
 
-    // [any-thread] From the one producer thread: appends a copy of record; false (and nothing kept) when full.
+    // [any-thread] From the one producer thread: appends a copy of record; false (and nothing kept)
+    // when full.
     bool push(const T& record) {
         const std::size_t tail = writeIndex.load(std::memory_order_relaxed);
         if (tail - readIndex.load(std::memory_order_acquire) > mask) {
@@ -35,7 +36,8 @@ public:
         return true;
     }
 
-    // [any-thread] From the one consumer thread: takes the oldest record into *record; false when empty.
+    // [any-thread] From the one consumer thread: takes the oldest record into *record; false when
+    // empty.
     bool pop(T* record) {
         const std::size_t head = readIndex.load(std::memory_order_relaxed);
         if (head == writeIndex.load(std::memory_order_acquire)) {
