@@ -143,8 +143,9 @@ private:
     std::atomic<bool> formatPending{false};
     std::atomic<double> pendingRate{0.0};
     std::atomic<int> pendingBlock{0};
-    std::atomic<double> rate{0.0};
-    std::atomic<int> block{0};
+    // What a plug-in asking before start() is told: a host's usual defaults.
+    std::atomic<double> rate{44100.0};
+    std::atomic<int> block{512};
 
     std::atomic<double> publishedPosition{0.0};
     std::atomic<double> publishedPpq{0.0};
