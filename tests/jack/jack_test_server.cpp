@@ -68,9 +68,25 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
     // Synchronous, with a long timeout: on a loaded machine a late client makes
     // the cycle wait rather than drop out, so recordings stay whole.
-    const std::vector<std::string> command{
-        "jackd", "--no-realtime", "--sync", "--timeout", std::to_string(kClientTimeoutMs),
-        "--name", serverName, "-d", "dummy", "-r", std::to_string(rate), "-p", std::to_string(period)};
+    // setpriv ends the server with the test, even one that dies without
+    // cleaning up (a sanitizer halting it).
+    const std::vector<std::string> command{"setpriv",
+                                           "--pdeathsig",
+                                           "KILL",
+                                           "--",
+                                           "jackd",
+                                           "--no-realtime",
+                                           "--sync",
+                                           "--timeout",
+                                           std::to_string(kClientTimeoutMs),
+                                           "--name",
+                                           serverName,
+                                           "-d",
+                                           "dummy",
+                                           "-r",
+                                           std::to_string(rate),
+                                           "-p",
+                                           std::to_string(period)};
     process = std::make_unique<ChildProcess>();
     if (!process->start(command)) {
         *error = "cannot run jackd";
