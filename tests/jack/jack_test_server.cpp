@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -19,6 +18,10 @@ constexpr int kPollMs = 50;
 constexpr int kStopLimitMs = 5000;
 constexpr int kRetryMs = 250;
 constexpr int kClientTimeoutMs = 10000;
+// JACK keeps at most 8 servers on a machine, and gives the place of one that
+// was killed to the next server of the same name only: the tests take their
+// names from a few, never new ones.
+constexpr int kServerNames = 6;
 
 bool jackdInstalled() {
     const char* path = std::getenv("PATH");
@@ -60,16 +63,34 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
         *error = "jackd is not installed (Debian package jackd2)";
         return false;
     }
-    static std::atomic<int> counter{0};
-    serverName = "tbtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+    std::string lastSaid;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (int slot = 0; slot < kServerNames; ++slot) {
+            const std::string name = "tbtest-jack-" + std::to_string(slot);
+            if (serverTakesClients(name)) {
+                continue;  // another test's
+            }
+            if (launch(name, rate, period, deadline, &lastSaid)) {
+                serverName = name;
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+    }
+    *error = "jackd did not come up within 20 s: " + lastSaid;
+    return false;
+}
+
+bool JackTestServer::launch(const std::string& name, int rate, int period,
+                            std::chrono::steady_clock::time_point deadline, std::string* said) {
     // Synchronous, with a long timeout: on a loaded machine a late client makes
-    // the cycle wait rather than drop out, so recordings stay whole.
-    // setpriv ends the server with the test, even one that dies without
-    // cleaning up (a sanitizer halting it).
+    // the cycle wait rather than drop out, so recordings stay whole. setpriv
+    // ends the server with the test, even one that dies without cleaning up (a
+    // sanitizer halting it).
     const std::vector<std::string> command{"setpriv",
                                            "--pdeathsig",
                                            "KILL",
@@ -80,7 +101,7 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
                                            "--timeout",
                                            std::to_string(kClientTimeoutMs),
                                            "--name",
-                                           serverName,
+                                           name,
                                            "-d",
                                            "dummy",
                                            "-r",
@@ -89,31 +110,23 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
                                            std::to_string(period)};
     process = std::make_unique<ChildProcess>();
     if (!process->start(command)) {
-        *error = "cannot run jackd";
+        *said = "cannot run jackd";
         return false;
     }
     while (std::chrono::steady_clock::now() < deadline) {
-        if (serverTakesClients(serverName)) {
+        // Waits a little, reading what it prints: a server that cannot take
+        // the name (another test's came first) or a place ends at once.
+        if (process->waitForExit(kPollMs)) {
+            *said = process->err + process->out;
+            process.reset();
+            return false;
+        }
+        if (serverTakesClients(name) && !process->waitForExit(kPollMs)) {
             return true;
         }
-        // Waits a little, reading what it prints.
-        if (!process->waitForExit(kPollMs)) {
-            continue;
-        }
-        const std::string said = process->err + process->out;
-        // JACK keeps a few servers at once on a machine; others' may end soon.
-        if (said.find("Too many servers") == std::string::npos) {
-            *error = "jackd stopped at once: " + said;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
-        process = std::make_unique<ChildProcess>();
-        if (!process->start(command)) {
-            *error = "cannot run jackd";
-            return false;
-        }
     }
-    *error = "jackd did not take clients within 20 s: " + process->err + process->out;
+    *said = "jackd " + name + " took no clients";
+    process.reset();
     return false;
 }
 

@@ -1,8 +1,10 @@
 // A private JACK server for tests: jackd with the dummy driver, no real-time
-// scheduling, under a name of its own so that tests in parallel and other
-// users of the machine never share it. Stopped with the object.
+// scheduling, under a name no other running server has, so that tests in
+// parallel and other users of the machine never share one. Stopped with the
+// object.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,6 +35,10 @@ public:
     std::string log();
 
 private:
+    // Runs jackd as name; true once it takes clients.
+    bool launch(const std::string& name, int rate, int period,
+                std::chrono::steady_clock::time_point deadline, std::string* said);
+
     std::unique_ptr<ChildProcess> process;
     std::string serverName;
 };
