@@ -11,6 +11,8 @@ packages=(
   libsndfile1-dev
   libjack-jackd2-dev jackd2
   dpf-plugins-vst
+  lv2-dev liblilv-dev lilv-utils libsuil-dev jalv jackd2 sordi
+  abcmidi
   "$@"
 )
 

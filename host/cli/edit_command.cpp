@@ -2,16 +2,20 @@
 // and serves it as a host does, printing every automation and edit bracket the
 // plug-in reports. With --screenshot it saves the window's pixels once the
 // editor has drawn, and stops.
-#include <csignal>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "command.h"
+#include "command_line.h"
 #include "editor_window.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
+#include "plugin_search.h"
 #include "png_writer.h"
+#include "program_choice.h"
+#include "signal_guard.h"
 
 namespace tbhost {
 
@@ -27,104 +31,78 @@ constexpr int kMaxRoundsWithoutWindow = 400;
 constexpr float kSampleRate = 44100.0f;
 constexpr VstInt32 kBlockSize = 512;
 
-volatile std::sig_atomic_t stopRequested = 0;
+const char* const kEditUsage =
+    "usage: tonebird-host edit PLUGIN [options]\n"
+    "\n"
+    "Opens the plug-in's editor in a window and prints the automation it sends, one line\n"
+    "each, until the window is closed or Ctrl-C. PLUGIN is a file or a name, found as\n"
+    "for render.\n"
+    "\n"
+    "options:\n"
+    "  -p, --program INDEX|NAME  program to show\n"
+    "      --screenshot FILE.png save the window's pixels once drawn, and stop\n"
+    "  -h, --help                this text\n";
 
-void requestStop(int) { stopRequested = 1; }
+const std::vector<OptionSpec> kEditOptions = {
+    {"--program", 'p', OptionSpec::Value::Required},
+    {"--screenshot", 0, OptionSpec::Value::Required},
+    {"--help", 'h', OptionSpec::Value::None},
+};
 
 struct EditOptions {
     std::string pluginPath;
     std::string screenshotPath;
-    bool hasProgram = false;
-    long program = 0;
+    std::string program;  // index or name; empty keeps the plug-in's own
 };
 
-void printUsage() {
-    std::fprintf(stderr,
-                 "usage: tonebird-host edit [--program N] [--screenshot FILE.png] PLUGIN\n");
+bool endsWithPng(const std::string& path) {
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : tail) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return tail == ".png";
 }
 
-bool parseOptions(const Arguments& args, EditOptions& options) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if ((word == "--screenshot" || word == "--program") && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (word == "--screenshot") {
-                options.screenshotPath = value;
-                continue;
+// Answers 0 when the options are good, else the exit status after the message.
+int parseOptions(const Arguments& args, EditOptions& options) {
+    CommandLine line;
+    std::string error;
+    if (!splitCommandLine(args, kEditOptions, &line, &error)) {
+        return reportUsageError(error, kEditUsage);
+    }
+    for (const GivenOption& option : line.options) {
+        if (option.name == "--program") {
+            if (option.value.empty()) {
+                return reportFailure("bad value '' for --program: a program index or name");
             }
-            char* end = nullptr;
-            options.program = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0') {
-                std::fprintf(stderr, "tonebird-host edit: '%s' is not a program number\n",
-                             value.c_str());
-                return false;
+            options.program = option.value;
+        } else if (option.name == "--screenshot") {
+            options.screenshotPath = option.value;
+            if (!endsWithPng(option.value)) {
+                return reportFailure("bad value '" + option.value +
+                                     "' for --screenshot: a file name ending in .png");
             }
-            options.hasProgram = true;
-        } else if (!word.empty() && word[0] == '-') {
-            std::fprintf(stderr, "tonebird-host edit: unknown option '%s'\n", word.c_str());
-            return false;
-        } else if (options.pluginPath.empty()) {
-            options.pluginPath = word;
-        } else {
-            return false;
         }
     }
-    return !options.pluginPath.empty();
+    if (line.operands.size() != 1) {
+        return reportUsageError(line.operands.empty()
+                                    ? "missing argument (PLUGIN)"
+                                    : "too many arguments: '" + line.operands[1] + "' after PLUGIN",
+                                kEditUsage);
+    }
+    options.pluginPath = line.operands[0];
+    return 0;
 }
-
-#if defined(_WIN32)
-// Windows has no sigaction; the C library's signal serves Ctrl-C and Ctrl-Break
-// (reported as SIGINT) the same way.
-class SignalGuard {
-public:
-    SignalGuard() {
-        stopRequested = 0;
-        previousInterrupt = std::signal(SIGINT, requestStop);
-        previousTerminate = std::signal(SIGTERM, requestStop);
-    }
-    ~SignalGuard() {
-        std::signal(SIGINT, previousInterrupt);
-        std::signal(SIGTERM, previousTerminate);
-    }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-
-private:
-    void (*previousInterrupt)(int) = SIG_DFL;
-    void (*previousTerminate)(int) = SIG_DFL;
-};
-#else
-class SignalGuard {
-public:
-    SignalGuard() {
-        stopRequested = 0;
-        struct sigaction action {};
-        action.sa_handler = requestStop;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInterrupt);
-        sigaction(SIGTERM, &action, &previousTerminate);
-    }
-    ~SignalGuard() {
-        sigaction(SIGINT, &previousInterrupt, nullptr);
-        sigaction(SIGTERM, &previousTerminate, nullptr);
-    }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-
-private:
-    struct sigaction previousInterrupt {};
-    struct sigaction previousTerminate {};
-};
-#endif
 
 // Serves the open editor until the window is closed, a signal comes or the
 // screenshot is taken. Answers the exit status.
-int runEditor(PluginInstance& plugin, EditorWindow& editor, const EditOptions& options) {
+int runEditor(PluginInstance& plugin, EditorWindow& editor, const EditOptions& options,
+              const SignalGuard& signals) {
     HostWindow& window = editor.window();
     const bool screenshot = !options.screenshotPath.empty();
     int roundsShown = 0;
     int roundsWaiting = 0;
-    while (stopRequested == 0) {
+    while (!signals.stopRequested()) {
         if (!editor.serve()) {
             break;
         }
@@ -133,16 +111,14 @@ int runEditor(PluginInstance& plugin, EditorWindow& editor, const EditOptions& o
             if (window.showsChildWindow()) {
                 ++roundsShown;
             } else if (++roundsWaiting > kMaxRoundsWithoutWindow) {
-                std::fprintf(stderr, "tonebird-host edit: the editor showed no window\n");
-                return 1;
+                return reportFailure("the editor showed no window");
             }
             if (roundsShown >= kRoundsBeforeScreenshot) {
                 RgbImage image;
                 std::string error;
                 if (!window.capture(image, &error) ||
                     !writeRgbPng(options.screenshotPath, image, &error)) {
-                    std::fprintf(stderr, "tonebird-host edit: %s\n", error.c_str());
-                    return 1;
+                    return reportFailure(error);
                 }
                 std::fprintf(stderr, "Saved %d x %d pixels to %s\n", image.width, image.height,
                              options.screenshotPath.c_str());
@@ -151,28 +127,32 @@ int runEditor(PluginInstance& plugin, EditorWindow& editor, const EditOptions& o
         }
         editor.wait(kIdleIntervalMs);
     }
-    return 0;
+    return signals.exitStatus();
 }
 
 }  // namespace
 
 int runEditCommand(const Arguments& args) {
+    if (asksForHelp(args)) {
+        std::fputs(kEditUsage, stdout);
+        return 0;
+    }
     EditOptions options;
-    if (!parseOptions(args, options)) {
-        printUsage();
-        return 2;
+    if (int status = parseOptions(args, options)) {
+        return status;
     }
     std::string error;
-    auto library = PluginLibrary::load(options.pluginPath, &error);
+    std::string pluginPath = resolvePlugin(options.pluginPath, &error);
+    if (pluginPath.empty()) {
+        return reportFailure(error);
+    }
+    auto library = PluginLibrary::load(pluginPath, &error);
     if (!library) {
-        std::fprintf(stderr, "tonebird-host edit: %s\n", error.c_str());
-        return 1;
+        return reportFailure(error);
     }
     auto plugin = PluginInstance::create(*library);
     if (!plugin) {
-        std::fprintf(stderr, "tonebird-host edit: %s gave no effect\n",
-                     options.pluginPath.c_str());
-        return 1;
+        return reportFailure("'" + pluginPath + "' gave no effect from its entry point");
     }
     plugin->onCallback = [](PluginInstance&, const HostCall& call) {
         printEditorReport(call.opcode, call.index, call.opt);
@@ -180,26 +160,23 @@ int runEditCommand(const Arguments& args) {
     plugin->open();
     plugin->setSampleRate(kSampleRate);
     plugin->setBlockSize(kBlockSize);
-    if (options.hasProgram) {
-        const VstInt32 count = plugin->effect()->numPrograms;
-        if (options.program < 0 || options.program >= count) {
-            std::fprintf(stderr, "tonebird-host edit: the plug-in has programs 0 to %d only\n",
-                         count - 1);
-            return 1;
+    if (!options.program.empty()) {
+        VstInt32 program = findProgram(*plugin, options.program, &error);
+        if (program < 0) {
+            return reportFailure(error);
         }
-        plugin->setProgram(static_cast<VstInt32>(options.program));
+        plugin->setProgram(program);
     }
     plugin->resume();
 
     SignalGuard signals;
-    auto editor = EditorWindow::open(*plugin, options.pluginPath, &error);
+    auto editor = EditorWindow::open(*plugin, pluginPath, &error);
     if (!editor) {
-        std::fprintf(stderr, "tonebird-host edit: %s\n", error.c_str());
-        return 1;
+        return reportFailure(error);
     }
     std::fprintf(stderr, "Editing %s (%d x %d); close the window or press Ctrl-C to stop\n",
                  editor->title().c_str(), editor->width(), editor->height());
-    const int status = runEditor(*plugin, *editor, options);
+    const int status = runEditor(*plugin, *editor, options, signals);
     editor.reset();
     plugin->suspend();
     plugin.reset();

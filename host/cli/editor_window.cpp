@@ -28,12 +28,12 @@ EditorWindow::EditorWindow(PluginInstance& instance, std::unique_ptr<HostWindow>
       editorHeight(height) {}
 
 std::unique_ptr<EditorWindow> EditorWindow::open(PluginInstance& plugin,
-                                                 const std::string& fallbackTitle,
+                                                 const std::string& pluginPath,
                                                  std::string* error) {
     int width = 0;
     int height = 0;
     if ((plugin.effect()->flags & effFlagsHasEditor) == 0 || !editorSize(plugin, width, height)) {
-        *error = fallbackTitle + " has no editor";
+        *error = "'" + pluginPath + "' has no editor";
         return nullptr;
     }
     std::string title = plugin.effectName();
@@ -41,7 +41,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(PluginInstance& plugin,
         title = plugin.productString();
     }
     if (title.empty()) {
-        title = fallbackTitle;
+        title = pluginPath;
     }
     auto window = HostWindow::open(width, height, title, error);
     if (!window) {

@@ -15,11 +15,11 @@ namespace tbhost {
 class EditorWindow {
 public:
     // [main-thread] Opens the open plug-in's editor in a window on the display,
-    // titled with the plug-in's name (fallbackTitle when it has none). Null,
+    // titled with the plug-in's name (its file's path when it has none). Null,
     // with a message for the user in *error, when the plug-in has no editor,
     // there is no display or the editor does not open.
-    static std::unique_ptr<EditorWindow> open(PluginInstance& plugin,
-                                              const std::string& fallbackTitle, std::string* error);
+    static std::unique_ptr<EditorWindow> open(PluginInstance& plugin, const std::string& pluginPath,
+                                              std::string* error);
     // [main-thread] Closes the editor (effEditClose), then the window.
     ~EditorWindow();
 

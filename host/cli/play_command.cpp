@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "command.h"
+#include "command_line.h"
 #include "editor_window.h"
 #include "jack_live_client.h"
 #include "live_bridge.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
+#include "plugin_search.h"
 #include "plugin_setup.h"
+#include "program_choice.h"
 #include "render_options.h"
-#include "stop_signals.h"
+#include "signal_guard.h"
 
 namespace tbhost {
 
@@ -30,26 +33,34 @@ const char* const kPlayUsage =
     "\n"
     "Plays a VST 2 instrument live through a running JACK server (or PipeWire's\n"
     "JACK layer, pw-jack): MIDI in from the server's MIDI ports, sound out to its\n"
-    "playback ports, the plug-in's MIDI output on a MIDI port of its own. Ctrl-C\n"
-    "stops it.\n"
+    "playback ports, the plug-in's MIDI output on a MIDI port of its own, its editor\n"
+    "in a window when there is a display. Ctrl-C stops it. PLUGIN is a file or a\n"
+    "name, found as for render. Linux only.\n"
     "\n"
     "options:\n"
-    "  --program INDEX|NAME  program to play: its index, or its name as the plug-in lists it\n"
-    "  --set INDEX=VALUE     parameter value from 0 to 1, set after the program (repeatable)\n"
-    "  --no-editor           do not open the plug-in's editor (it opens when there is a\n"
-    "                        display)\n"
-    "  --midi PORT           connect this MIDI port to the input (repeatable; default:\n"
+    "  -p, --program INDEX|NAME  program to play: its index, or its name as the plug-in\n"
+    "                        lists it\n"
+    "  -s, --set INDEX=VALUE parameter value from 0 to 1, set after the program (repeatable)\n"
+    "      --no-editor       do not open the plug-in's editor\n"
+    "      --midi PORT       connect this MIDI port to the input (repeatable; default:\n"
     "                        every physical MIDI capture port)\n"
-    "  --audio PORT          connect the outputs to this port (repeatable, in order;\n"
+    "      --audio PORT      connect the outputs to this port (repeatable, in order;\n"
     "                        default: the first two physical playback ports)\n"
-    "  --name CLIENT         the JACK client's name (default: the plug-in's name)\n"
-    "  --quiet               no status line (DSP load, xruns, notes held) on a terminal\n";
+    "      --name CLIENT     the JACK client's name (default: the plug-in's name)\n"
+    "  -q, --quiet           no status line (DSP load, xruns, notes held) on a terminal\n"
+    "  -h, --help            this text\n";
+
+const std::vector<OptionSpec> kPlayOptions = {
+    {"--program", 'p', OptionSpec::Value::Required}, {"--set", 's', OptionSpec::Value::Required},
+    {"--no-editor", 0, OptionSpec::Value::None},     {"--midi", 0, OptionSpec::Value::Required},
+    {"--audio", 0, OptionSpec::Value::Required},     {"--name", 0, OptionSpec::Value::Required},
+    {"--quiet", 'q', OptionSpec::Value::None},       {"--help", 'h', OptionSpec::Value::None},
+};
 
 // Hosts give an editor its idle time every 20 to 66 ms.
 constexpr int kIdleIntervalMs = 25;
 constexpr auto kStatusInterval = std::chrono::milliseconds(250);
 constexpr int kMaxPlayedOutputs = 2;
-constexpr int kExitInterrupted = 128;
 
 struct PlayOptions {
     std::string pluginPath;
@@ -62,56 +73,47 @@ struct PlayOptions {
     bool quiet = false;
 };
 
-// Answers an empty string, or what is wrong with the command line.
-std::string parsePlayOptions(const Arguments& args, PlayOptions* options) {
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word == "--no-editor") {
-            options->editor = false;
-            continue;
+// Answers 0 when the options are good, else the exit status after the message.
+int parsePlayOptions(const Arguments& args, PlayOptions* options) {
+    CommandLine line;
+    std::string error;
+    if (!splitCommandLine(args, kPlayOptions, &line, &error)) {
+        return reportUsageError(error, kPlayUsage);
+    }
+    for (const GivenOption& option : line.options) {
+        const std::string& value = option.value;
+        if (option.hasValue && value.empty()) {
+            return reportFailure("bad value '' for " + option.name + ": it is empty");
         }
-        if (word == "--quiet") {
-            options->quiet = true;
-            continue;
-        }
-        const bool takesValue = word == "--program" || word == "--set" || word == "--midi" ||
-                                word == "--audio" || word == "--name";
-        if (!takesValue) {
-            if (word.size() > 1 && word[0] == '-') {
-                return "unknown option '" + word + "'";
-            }
-            positional.push_back(word);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            return "option " + word + " needs a value";
-        }
-        const std::string& value = args[++i];
-        if (value.empty()) {
-            return "option " + word + " needs a value";
-        }
-        if (word == "--program") {
+        if (option.name == "--program") {
             options->program = value;
-        } else if (word == "--set") {
+        } else if (option.name == "--set") {
             ParameterSetting setting;
             if (!parseParameterSetting(value, &setting)) {
-                return "bad value '" + value + "' for --set: INDEX=VALUE with a value from 0 to 1";
+                return reportFailure("bad value '" + value +
+                                     "' for --set: INDEX=VALUE with a value from 0 to 1");
             }
             options->parameters.push_back(setting);
-        } else if (word == "--midi") {
+        } else if (option.name == "--no-editor") {
+            options->editor = false;
+        } else if (option.name == "--midi") {
             options->midiSources.push_back(value);
-        } else if (word == "--audio") {
+        } else if (option.name == "--audio") {
             options->audioTargets.push_back(value);
-        } else {
+        } else if (option.name == "--name") {
             options->clientName = value;
+        } else if (option.name == "--quiet") {
+            options->quiet = true;
         }
     }
-    if (positional.size() != 1) {
-        return positional.empty() ? "missing the plug-in" : "too many arguments";
+    if (line.operands.size() != 1) {
+        return reportUsageError(line.operands.empty()
+                                    ? "missing argument (PLUGIN)"
+                                    : "too many arguments: '" + line.operands[1] + "' after PLUGIN",
+                                kPlayUsage);
     }
-    options->pluginPath = positional[0];
-    return "";
+    options->pluginPath = line.operands[0];
+    return 0;
 }
 
 // The one status line on a terminal, rewritten in place; reports printed in
@@ -164,17 +166,12 @@ std::vector<std::string> outputLabels(PluginInstance& plugin, int count) {
     return labels;
 }
 
-int failWith(const std::string& message) {
-    std::fprintf(stderr, "tonebird-host play: %s\n", message.c_str());
-    return 1;
-}
-
 enum class StopReason { Signal, ServerGone, WindowClosed };
 
 StopReason serve(JackLiveClient& client, LiveBridge& bridge, EditorWindow* editor,
-                 StatusLine& status) {
+                 StatusLine& status, const SignalGuard& signals) {
     while (true) {
-        if (StopSignals::caught() != 0) {
+        if (signals.stopRequested()) {
             return StopReason::Signal;
         }
         if (client.serverGone()) {
@@ -209,36 +206,35 @@ StopReason serve(JackLiveClient& client, LiveBridge& bridge, EditorWindow* edito
 }  // namespace
 
 int runPlayCommand(const Arguments& args) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    if (asksForHelp(args)) {
         std::fputs(kPlayUsage, stdout);
         return 0;
     }
     PlayOptions options;
-    const std::string usageError = parsePlayOptions(args, &options);
-    if (!usageError.empty()) {
-        std::fprintf(stderr, "tonebird-host play: %s\n\n%s", usageError.c_str(), kPlayUsage);
-        return 2;
+    if (int status = parsePlayOptions(args, &options)) {
+        return status;
     }
 
-    // The same words as info's for a plug-in that does not load.
+    // Found and loaded as info does, with the same words when it fails.
     std::string error;
-    auto library = PluginLibrary::load(options.pluginPath, &error);
+    const std::string pluginPath = resolvePlugin(options.pluginPath, &error);
+    if (pluginPath.empty()) {
+        return reportFailure(error);
+    }
+    auto library = PluginLibrary::load(pluginPath, &error);
     if (!library) {
-        std::fprintf(stderr, "tonebird-host: %s\n", error.c_str());
-        return 1;
+        return reportFailure(error);
     }
     HostSettings settings;
     settings.recordCalls = false;
     settings.recordMidiOut = false;
     auto plugin = PluginInstance::create(*library, settings);
     if (!plugin) {
-        std::fprintf(stderr, "tonebird-host: '%s' gave no effect from its entry point\n",
-                     options.pluginPath.c_str());
-        return 1;
+        return reportFailure("'" + pluginPath + "' gave no effect from its entry point");
     }
     AEffect* effect = plugin->effect();
     if (effect->numOutputs < 1) {
-        return failWith("'" + options.pluginPath + "' has no audio outputs");
+        return reportFailure("'" + pluginPath + "' has no audio outputs");
     }
     const int played = std::min(effect->numOutputs, kMaxPlayedOutputs);
     LiveBridge bridge(*plugin, played);
@@ -251,12 +247,12 @@ int runPlayCommand(const Arguments& args) {
     if (!options.program.empty()) {
         const VstInt32 program = findProgram(*plugin, options.program, &error);
         if (program < 0) {
-            return failWith(error);
+            return reportFailure(error);
         }
         plugin->setProgram(program);
     }
     if (!applyParameterSettings(*plugin, options.parameters, &error)) {
-        return failWith(error);
+        return reportFailure(error);
     }
 
     std::string name = options.clientName;
@@ -268,20 +264,20 @@ int runPlayCommand(const Arguments& args) {
     }
     auto client = JackLiveClient::open(name, &error);
     if (!client) {
-        return failWith(error);
+        return reportFailure(error);
     }
     if (!client->registerPorts(outputLabels(*plugin, played), &error)) {
-        return failWith(error);
+        return reportFailure(error);
     }
     bridge.start(client->sampleRate(), client->bufferSize());
 
-    StopSignals signals;
+    SignalGuard signals;
     if (!client->activate(bridge, &error)) {
         bridge.stop();
-        return failWith(error);
+        return reportFailure(error);
     }
     for (const std::string& warning : client->connect(options.midiSources, options.audioTargets)) {
-        std::fprintf(stderr, "tonebird-host play: %s\n", warning.c_str());
+        reportWarning(warning);
     }
     std::string ports;
     for (const std::string& port : client->audioPortNames()) {
@@ -291,7 +287,7 @@ int runPlayCommand(const Arguments& args) {
                  "Playing %s as JACK client '%s' at %.0f Hz, %d frames a cycle\n"
                  "  MIDI in %s, MIDI out %s, audio out %s\n"
                  "Press Ctrl-C to stop\n",
-                 options.pluginPath.c_str(), client->name().c_str(), client->sampleRate(),
+                 pluginPath.c_str(), client->name().c_str(), client->sampleRate(),
                  client->bufferSize(), client->midiInputName().c_str(),
                  client->midiOutputName().c_str(), ports.c_str());
 
@@ -301,26 +297,23 @@ int runPlayCommand(const Arguments& args) {
         if (display == nullptr || *display == '\0') {
             std::fprintf(stderr, "No display: playing without the editor\n");
         } else {
-            editor = EditorWindow::open(*plugin, options.pluginPath, &error);
+            editor = EditorWindow::open(*plugin, pluginPath, &error);
             if (!editor) {
-                std::fprintf(stderr, "tonebird-host play: %s; playing without the editor\n",
-                             error.c_str());
+                reportWarning(error + "; playing without the editor");
             }
         }
     }
 
     StatusLine status(!options.quiet);
-    const StopReason reason = serve(*client, bridge, editor.get(), status);
+    const StopReason reason = serve(*client, bridge, editor.get(), status, signals);
     status.wipe();
     editor.reset();
     int exitStatus = 0;
     if (reason == StopReason::ServerGone) {
         const std::string said = client->shutdownReason();
-        std::fprintf(stderr, "tonebird-host play: the JACK server went away%s%s\n",
-                     said.empty() ? "" : ": ", said.c_str());
-        exitStatus = 1;
+        exitStatus = reportFailure("the JACK server went away" + (said.empty() ? "" : ": " + said));
     } else if (reason == StopReason::Signal) {
-        exitStatus = kExitInterrupted + StopSignals::caught();
+        exitStatus = signals.exitStatus();
     }
     client->deactivate();
     bridge.stop();

@@ -1,5 +1,5 @@
-// What the command line chooses of a plug-in before it plays: a program by
-// index or name, and parameter values. Shared by render and play.
+// The parameter values the command line sets before a plug-in plays (--set),
+// for every command that takes them (render, play).
 #pragma once
 
 #include <string>
@@ -9,11 +9,6 @@
 #include "render_options.h"
 
 namespace tbhost {
-
-// [main-thread] Picks the program named on the command line: an index, else a
-// name as the plug-in lists it (exactly, else ignoring case). Answers -1 with
-// *error set.
-VstInt32 findProgram(PluginInstance& plugin, const std::string& wanted, std::string* error);
 
 // [main-thread] Sets each parameter in order. False, with *error set and the
 // rest not set, at the first index the plug-in does not have.

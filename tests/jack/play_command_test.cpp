@@ -492,14 +492,16 @@ TEST(PlayCommandErrors, CommandLine) {
         const char* message;
     };
     const Case cases[] = {
-        {{}, 2, "missing the plug-in"},
-        {{TONEBIRD_PLUGIN_PATH, "--frobnicate"}, 2, "unknown option '--frobnicate'"},
+        {{}, 2, "tonebird-host: missing argument (PLUGIN)"},
+        {{TONEBIRD_PLUGIN_PATH, "--frobnicate"}, 2, "tonebird-host: unknown option '--frobnicate'"},
         {{TONEBIRD_PLUGIN_PATH, "--midi"}, 2, "option --midi needs a value"},
-        {{TONEBIRD_PLUGIN_PATH, "--set", "3"}, 2, "bad value '3' for --set"},
-        {{TONEBIRD_PLUGIN_PATH, "extra"}, 2, "too many arguments"},
+        {{TONEBIRD_PLUGIN_PATH, "extra"}, 2, "too many arguments: 'extra' after PLUGIN"},
+        {{TONEBIRD_PLUGIN_PATH, "--set", "3"}, 1, "bad value '3' for --set"},
+        {{TONEBIRD_PLUGIN_PATH, "-s", "0=2"}, 1, "bad value '0=2' for --set"},
         {{TONEBIRD_PLUGIN_PATH, "--program", "8"}, 1, "program index 8 out of range"},
-        {{TONEBIRD_PLUGIN_PATH, "--program", "Nothing"}, 1, "unknown program 'Nothing'"},
-        {{TONEBIRD_PLUGIN_PATH, "--set", "12=0.5"}, 1, "parameter index 12 out of range"},
+        {{TONEBIRD_PLUGIN_PATH, "-p", "Nothing"}, 1, "unknown program 'Nothing'"},
+        {{TONEBIRD_PLUGIN_PATH, "--set=12=0.5"}, 1, "parameter index 12 out of range"},
+        {{"no-such-plugin-anywhere"}, 1, "no-such-plugin-anywhere"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
