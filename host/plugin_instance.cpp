@@ -101,6 +101,9 @@ VstIntPtr TONEBIRD_VST_CALL PluginInstance::hostCallback(AEffect* effect, VstInt
 
 VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt) {
+    if (callbackResponder != nullptr) {
+        return callbackResponder->respond(opcode, index, value, ptr, opt);
+    }
     HostCall call{opcode, index, value, opt};
     if (hostSettings.recordCalls) {
         record([&](CallbackLog& log) { log.calls.push_back(call); });

@@ -40,6 +40,16 @@ struct HostCall {
     float opt;
 };
 
+// Answers the plug-in's callbacks in place of HostSettings when installed: a
+// host that must answer from more than one thread (a live host) brings its own.
+class CallbackResponder {
+public:
+    virtual ~CallbackResponder() = default;
+    // [any-thread] Answers one callback; the plug-in may call from any thread.
+    virtual VstIntPtr respond(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                              float opt) = 0;
+};
+
 struct CallbackLog {
     std::vector<HostCall> calls;                    // every callback, in order (recordCalls)
     std::vector<VstMidiEvent> midiOut;              // audioMasterProcessEvents
@@ -89,6 +99,10 @@ public:
     // Runs inside every callback before it is answered, e.g. to call back into
     // the dispatcher the way some hosts do.
     std::function<void(PluginInstance&, const HostCall&)> onCallback;
+
+    // [main-thread] Every callback after this goes to responder alone: nothing is logged and
+    // onCallback is not run. Null gives the callbacks back to this instance.
+    void setResponder(CallbackResponder* responder) { callbackResponder = responder; }
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f);
@@ -146,6 +160,7 @@ private:
     HostSettings hostSettings;
     CallbackLog callbackLog;
     VstTimeInfo timeInfoAnswer{};
+    CallbackResponder* callbackResponder = nullptr;
 };
 
 }  // namespace tbhost

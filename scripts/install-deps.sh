@@ -9,6 +9,7 @@ packages=(
   libpng-dev zlib1g-dev
   libx11-dev libxtst-dev xvfb xdotool x11-utils
   libsndfile1-dev
+  libjack-jackd2-dev jackd2
   dpf-plugins-vst
   lv2-dev liblilv-dev lilv-utils libsuil-dev jalv jackd2 sordi
   abcmidi

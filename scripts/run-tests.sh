@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test, the Windows builds' included: the 32-bit and 64-bit Windows
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (and the
+# live bridge's thread test once more under ThreadSanitizer) and runs every
+# test, the Windows builds' included: the 32-bit and 64-bit Windows
 # programs are cross-built and their tests run under wine (TONEBIRD_WINDOWS_TESTS=0
 # leaves them out). TONEBIRD_JOBS (default: the processors) limits parallel
 # jobs. Usage: scripts/run-tests.sh [BUILD_DIR]
@@ -32,7 +33,7 @@ fi
 scripts/build-fuzzer.sh "$build-fuzz"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEBIRD_SANITIZE=ON \
-      -DTONEBIRD_WERROR=ON -DTONEBIRD_BUILD_TESTS=ON -DTONEBIRD_BUILD_BENCH=ON \
+      -DTONEBIRD_WERROR=ON -DTONEBIRD_BUILD_TESTS=ON -DTONEBIRD_BUILD_BENCH=ON -DTONEBIRD_TSAN_TESTS=ON \
       -DTONEBIRD_WINDOWS_BUILDS="$windows_builds" -DTONEBIRD_FUZZ_BUILD="$build-fuzz"
 cmake --build "$build" -j "$jobs"
 

@@ -12,5 +12,7 @@ using Arguments = std::vector<std::string>;
 int runInfoCommand(const Arguments& args);
 int runEditCommand(const Arguments& args);
 int runRenderCommand(const Arguments& args);
+// Built on Linux with JACK only (TONEBIRD_HAVE_PLAY).
+int runPlayCommand(const Arguments& args);
 
 }  // namespace tbhost

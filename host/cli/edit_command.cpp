@@ -9,7 +9,7 @@
 
 #include "command.h"
 #include "command_line.h"
-#include "host_window.h"
+#include "editor_window.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "plugin_search.h"
@@ -94,46 +94,18 @@ int parseOptions(const Arguments& args, EditOptions& options) {
     return 0;
 }
 
-// One line per report, flushed at once so a reader of a pipe sees it live.
-void printReport(const HostCall& call) {
-    switch (call.opcode) {
-        case audioMasterAutomate:
-            std::printf("automate %d %.4f\n", call.index, call.opt);
-            break;
-        case audioMasterBeginEdit:
-            std::printf("begin-edit %d\n", call.index);
-            break;
-        case audioMasterEndEdit:
-            std::printf("end-edit %d\n", call.index);
-            break;
-        default:
-            return;
-    }
-    std::fflush(stdout);
-}
-
-bool editorSize(PluginInstance& plugin, int& width, int& height) {
-    ERect* rect = nullptr;
-    if (plugin.dispatch(effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) {
-        return false;
-    }
-    width = rect->right - rect->left;
-    height = rect->bottom - rect->top;
-    return width > 0 && height > 0;
-}
-
 // Serves the open editor until the window is closed, a signal comes or the
 // screenshot is taken. Answers the exit status.
-int runEditor(PluginInstance& plugin, HostWindow& window, const EditOptions& options,
+int runEditor(PluginInstance& plugin, EditorWindow& editor, const EditOptions& options,
               const SignalGuard& signals) {
+    HostWindow& window = editor.window();
     const bool screenshot = !options.screenshotPath.empty();
     int roundsShown = 0;
     int roundsWaiting = 0;
     while (!signals.stopRequested()) {
-        if (!window.serveEvents()) {
+        if (!editor.serve()) {
             break;
         }
-        plugin.dispatch(effEditIdle);
         plugin.log().clear();  // the reports are printed as they come
         if (screenshot) {
             if (window.showsChildWindow()) {
@@ -153,7 +125,7 @@ int runEditor(PluginInstance& plugin, HostWindow& window, const EditOptions& opt
                 return 0;
             }
         }
-        window.waitForEvents(kIdleIntervalMs);
+        editor.wait(kIdleIntervalMs);
     }
     return signals.exitStatus();
 }
@@ -182,7 +154,9 @@ int runEditCommand(const Arguments& args) {
     if (!plugin) {
         return reportFailure("'" + pluginPath + "' gave no effect from its entry point");
     }
-    plugin->onCallback = [](PluginInstance&, const HostCall& call) { printReport(call); };
+    plugin->onCallback = [](PluginInstance&, const HostCall& call) {
+        printEditorReport(call.opcode, call.index, call.opt);
+    };
     plugin->open();
     plugin->setSampleRate(kSampleRate);
     plugin->setBlockSize(kBlockSize);
@@ -195,36 +169,15 @@ int runEditCommand(const Arguments& args) {
     }
     plugin->resume();
 
-    int width = 0;
-    int height = 0;
-    if ((plugin->effect()->flags & effFlagsHasEditor) == 0 ||
-        !editorSize(*plugin, width, height)) {
-        return reportFailure("'" + pluginPath + "' has no editor");
-    }
-    std::string title = plugin->effectName();
-    if (title.empty()) {
-        title = plugin->productString();
-    }
-    if (title.empty()) {
-        title = pluginPath;
-    }
-    auto window = HostWindow::open(width, height, title, &error);
-    if (!window) {
+    SignalGuard signals;
+    auto editor = EditorWindow::open(*plugin, pluginPath, &error);
+    if (!editor) {
         return reportFailure(error);
     }
-
-    SignalGuard signals;
-    if (plugin->dispatch(effEditOpen, 0, window->displayHandle(), window->parentHandle()) == 0) {
-        return reportFailure("the plug-in did not open its editor");
-    }
-    // Some editors know their size only once open.
-    if (editorSize(*plugin, width, height)) {
-        window->resize(width, height);
-    }
     std::fprintf(stderr, "Editing %s (%d x %d); close the window or press Ctrl-C to stop\n",
-                 title.c_str(), width, height);
-    const int status = runEditor(*plugin, *window, options, signals);
-    plugin->dispatch(effEditClose);
+                 editor->title().c_str(), editor->width(), editor->height());
+    const int status = runEditor(*plugin, *editor, options, signals);
+    editor.reset();
     plugin->suspend();
     plugin.reset();
     return status;

@@ -23,6 +23,13 @@ void printUsage(std::FILE* out) {
                  "                 open the plug-in's editor in a window and print the\n"
                  "                 automation it sends; --screenshot saves the window's\n"
                  "                 pixels once drawn and stops\n"
+#ifdef TONEBIRD_HAVE_PLAY
+                 "  play PLUGIN [options]\n"
+                 "                 play an instrument live through JACK, with its editor\n"
+                 "                 ('tonebird-host play --help' lists the options)\n"
+#else
+                 "  play           (not in this build: live play needs JACK, on Linux)\n"
+#endif
                  "\n"
                  "PLUGIN is a file, or a name looked for where Linux hosts look for VST 2\n"
                  "plug-ins ('tonebird' finds ~/.vst/tonebird.so). 'tonebird-host COMMAND --help'\n"
@@ -39,6 +46,11 @@ int runCommand(const std::string& command, const tbhost::Arguments& args) {
     if (command == "edit") {
         return tbhost::runEditCommand(args);
     }
+#ifdef TONEBIRD_HAVE_PLAY
+    if (command == "play") {
+        return tbhost::runPlayCommand(args);
+    }
+#endif
     std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n", command.c_str());
     printUsage(stderr);
     return 2;

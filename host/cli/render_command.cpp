@@ -19,6 +19,7 @@
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "plugin_search.h"
+#include "plugin_setup.h"
 #include "progress_bar.h"
 #include "program_choice.h"
 #include "render_options.h"
@@ -114,7 +115,6 @@ bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::s
 
 // Sets the program and the parameters the command line asks for.
 bool setUpPlugin(PluginInstance& plugin, const RenderOptions& options, std::string* error) {
-    AEffect* effect = plugin.effect();
     if (!options.program.empty()) {
         VstInt32 program = findProgram(plugin, options.program, error);
         if (program < 0) {
@@ -122,19 +122,7 @@ bool setUpPlugin(PluginInstance& plugin, const RenderOptions& options, std::stri
         }
         plugin.setProgram(program);
     }
-    for (const ParameterSetting& setting : options.parameters) {
-        if (setting.index >= effect->numParams) {
-            *error =
-                "parameter index " + std::to_string(setting.index) +
-                " out of range (the plug-in has " + std::to_string(effect->numParams) +
-                " parameters" +
-                (effect->numParams > 0 ? ": 0 to " + std::to_string(effect->numParams - 1) : "") +
-                ")";
-            return false;
-        }
-        plugin.setParameter(setting.index, setting.value);
-    }
-    return true;
+    return applyParameterSettings(plugin, options.parameters, error);
 }
 
 int render(const RenderOptions& options, const char** step) {

@@ -112,6 +112,8 @@ bool parseEncoding(const std::string& text, SampleEncoding* encoding) {
     return true;
 }
 
+}  // namespace
+
 bool parseParameterSetting(const std::string& text, ParameterSetting* setting) {
     std::size_t equals = text.find('=');
     if (equals == std::string::npos) {
@@ -127,8 +129,6 @@ bool parseParameterSetting(const std::string& text, ParameterSetting* setting) {
     setting->value = static_cast<float>(value);
     return true;
 }
-
-}  // namespace
 
 bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionError* error) {
     auto bad = [error](const std::string& option, const std::string& value,

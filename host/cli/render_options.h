@@ -54,6 +54,9 @@ struct OptionError {
 // Parses the words after "render". Answers false and fills *error on failure.
 bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionError* error);
 
+// Parses INDEX=VALUE, a value from 0 to 1. False when it is not that.
+bool parseParameterSetting(const std::string& text, ParameterSetting* setting);
+
 extern const char* const kRenderUsage;
 
 }  // namespace tbhost

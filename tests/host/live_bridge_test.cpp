@@ -1,0 +1,207 @@
+// The live bridge in-process, cycle by cycle, with the probe plug-in (output 0
+// marks each note-on at its deltaFrames, output 1 plays back ppqPos, output 5
+// counts the events of the block; every event goes back to the host).
+#include "live_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "plugin_instance.h"
+#include "plugin_library.h"
+
+namespace tbhost {
+namespace {
+
+constexpr int kBlock = 64;
+
+struct RecordingSink : MidiSink {
+    struct Sent {
+        std::uint32_t frame;
+        std::uint8_t bytes[3];
+    };
+    void send(std::uint32_t frame, const std::uint8_t* bytes, std::size_t size) override {
+        Sent entry{frame, {0, 0, 0}};
+        std::copy(bytes, bytes + std::min<std::size_t>(size, 3), entry.bytes);
+        sent.push_back(entry);
+    }
+    std::vector<Sent> sent;
+};
+
+LiveMidiEvent midi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1,
+                   std::uint8_t data2) {
+    LiveMidiEvent event;
+    event.frame = frame;
+    event.size = 3;
+    event.bytes[0] = status;
+    event.bytes[1] = data1;
+    event.bytes[2] = data2;
+    return event;
+}
+
+class LiveBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        library = PluginLibrary::load(PROBE_PLUGIN_PATH, &error);
+        ASSERT_TRUE(library) << error;
+        plugin = PluginInstance::create(*library);
+        ASSERT_TRUE(plugin);
+        plugin->open();
+        bridge = std::make_unique<LiveBridge>(*plugin, kPorts);
+        bridge->onReport = [this](const EditReport& report) { reports.push_back(report); };
+        bridge->start(48000.0, kBlock);
+        for (auto& channel : audio) {
+            channel.assign(512, -1.0f);
+        }
+    }
+
+    void TearDown() override {
+        if (bridge) {
+            bridge->stop();
+        }
+        bridge.reset();
+        plugin.reset();
+    }
+
+    void cycle(const std::vector<LiveMidiEvent>& events, int frames = kBlock,
+               TransportState transport = TransportState()) {
+        float* outputs[kPorts] = {audio[0].data(), audio[1].data()};
+        bridge->process(events.data(), static_cast<int>(events.size()), outputs, frames, transport,
+                        &sink);
+    }
+
+    static constexpr int kPorts = 2;
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<PluginInstance> plugin;
+    std::unique_ptr<LiveBridge> bridge;
+    std::vector<float> audio[kPorts];
+    RecordingSink sink;
+    std::vector<EditReport> reports;
+};
+
+TEST_F(LiveBridgeTest, EventsReachThePluginAtTheirFrames) {
+    cycle({midi(0, 0x90, 10, 1), midi(17, 0x90, 20, 1), midi(63, 0x91, 30, 1)});
+    for (int i = 0; i < kBlock; ++i) {
+        const float expected = i == 0 ? 10.0f : i == 17 ? 20.0f : i == 63 ? 30.0f : 0.0f;
+        EXPECT_FLOAT_EQ(audio[0][i] * 128.0f, expected) << i;
+    }
+    // A frame past the cycle's end is taken as its last.
+    cycle({midi(500, 0x90, 40, 1)});
+    EXPECT_FLOAT_EQ(audio[0][kBlock - 1] * 128.0f, 40.0f);
+}
+
+TEST_F(LiveBridgeTest, ThePluginsMidiOutputGoesToTheSinkInOrder) {
+    cycle({midi(5, 0x90, 60, 100), midi(9, 0x80, 60, 0), midi(40, 0xC0, 7, 0)});
+    ASSERT_EQ(sink.sent.size(), 3u);
+    // The probe sends its whole list back at once, before the block is played.
+    for (const auto& sent : sink.sent) {
+        EXPECT_LT(sent.frame, static_cast<std::uint32_t>(kBlock));
+    }
+    EXPECT_EQ(sink.sent[0].bytes[0], 0x90);
+    EXPECT_EQ(sink.sent[1].bytes[0], 0x80);
+    EXPECT_EQ(sink.sent[2].bytes[0], 0xC0);
+    EXPECT_EQ(sink.sent[2].bytes[1], 7);
+}
+
+TEST_F(LiveBridgeTest, MidiThePluginSendsFromTheMainThreadLeavesInTheNextCycle) {
+    VstMidiEvent event = PluginInstance::midiEvent(0xB0, 7, 99, 12);
+    VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&event);
+    EXPECT_EQ(bridge->respond(audioMasterProcessEvents, 0, 0, &list, 0.0f), 1);
+    EXPECT_TRUE(sink.sent.empty());
+    cycle({});
+    ASSERT_EQ(sink.sent.size(), 1u);
+    EXPECT_EQ(sink.sent[0].frame, 0u);
+    EXPECT_EQ(sink.sent[0].bytes[0], 0xB0);
+    EXPECT_EQ(sink.sent[0].bytes[2], 99);
+}
+
+TEST_F(LiveBridgeTest, TheTransportIsTheSongPosition) {
+    TransportState transport;
+    transport.rolling = true;
+    transport.frame = 96000;  // two seconds: four quarters at 120 bpm
+    cycle({}, kBlock, transport);
+    EXPECT_FLOAT_EQ(audio[1][0], 4.0f);
+    // The main thread sees the last cycle's position.
+    auto* info =
+        reinterpret_cast<VstTimeInfo*>(bridge->respond(audioMasterGetTime, 0, 0, nullptr, 0));
+    ASSERT_NE(info, nullptr);
+    EXPECT_DOUBLE_EQ(info->ppqPos, 4.0);
+    EXPECT_DOUBLE_EQ(info->samplePos, 96000.0);
+    EXPECT_NE(info->flags & kVstTransportPlaying, 0);
+    EXPECT_EQ(bridge->respond(audioMasterTempoAt, 0, 0, nullptr, 0), 1200000);
+}
+
+TEST_F(LiveBridgeTest, CountsTheNotesHeld) {
+    cycle({midi(0, 0x90, 60, 100), midi(1, 0x90, 64, 100), midi(2, 0x91, 60, 100)});
+    EXPECT_EQ(bridge->notesHeld(), 3);
+    cycle({midi(0, 0x80, 60, 0), midi(1, 0x90, 64, 0), midi(2, 0x90, 64, 0)});
+    EXPECT_EQ(bridge->notesHeld(), 1);  // a note-on at velocity 0 lets go; twice is once
+    cycle({midi(0, 0x90, 70, 1), midi(1, 0xB1, 123, 0)});
+    EXPECT_EQ(bridge->notesHeld(), 1);  // all notes off on channel 2; 70 on channel 1 holds
+}
+
+TEST_F(LiveBridgeTest, AFormatChangeSilencesCyclesUntilTheMainThreadAppliesIt) {
+    cycle({midi(0, 0x90, 10, 1)});
+    const long played = bridge->cyclesPlayed();
+    bridge->requestFormat(44100.0, 256);
+    cycle({midi(0, 0x90, 20, 1)}, 256);
+    EXPECT_EQ(bridge->cyclesPlayed(), played);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(audio[0][i], 0.0f) << i;
+    }
+    EXPECT_TRUE(bridge->applyPendingFormat());
+    EXPECT_EQ(bridge->blockSize(), 256);
+    EXPECT_EQ(bridge->respond(audioMasterGetBlockSize, 0, 0, nullptr, 0), 256);
+    EXPECT_EQ(bridge->respond(audioMasterGetSampleRate, 0, 0, nullptr, 0), 44100);
+    cycle({midi(200, 0x90, 30, 1)}, 256);
+    EXPECT_EQ(bridge->cyclesPlayed(), played + 1);
+    EXPECT_FLOAT_EQ(audio[0][200] * 128.0f, 30.0f);
+    // The same format again (as on activation) needs no restart.
+    bridge->requestFormat(44100.0, 256);
+    EXPECT_FALSE(bridge->applyPendingFormat());
+    cycle({}, 256);
+    EXPECT_EQ(bridge->cyclesPlayed(), played + 2);
+}
+
+TEST_F(LiveBridgeTest, ReportsFromTheMainThreadAreHandedOverAtOnce) {
+    bridge->respond(audioMasterBeginEdit, 3, 0, nullptr, 0.0f);
+    bridge->respond(audioMasterAutomate, 3, 0, nullptr, 0.25f);
+    bridge->respond(audioMasterEndEdit, 3, 0, nullptr, 0.0f);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].kind, EditReport::BeginEdit);
+    EXPECT_EQ(reports[1].kind, EditReport::Automate);
+    EXPECT_FLOAT_EQ(reports[1].value, 0.25f);
+    EXPECT_EQ(reports[2].kind, EditReport::EndEdit);
+    EXPECT_EQ(reports[2].index, 3);
+}
+
+TEST_F(LiveBridgeTest, AnswersWhatALiveHostCanDo) {
+    struct Case {
+        const char* text;
+        VstIntPtr answer;
+    };
+    const Case cases[] = {{"sendVstEvents", 1},   {"receiveVstMidiEvent", 1},
+                          {"sendVstTimeInfo", 1}, {"sizeWindow", 1},
+                          {"offline", 0},         {"", 0}};
+    for (const Case& c : cases) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%s", c.text);
+        EXPECT_EQ(bridge->respond(audioMasterCanDo, 0, 0, text, 0.0f), c.answer) << c.text;
+    }
+    EXPECT_EQ(bridge->respond(audioMasterVersion, 0, 0, nullptr, 0.0f), 2400);
+    EXPECT_EQ(bridge->respond(audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(bridge->respond(audioMasterSizeWindow, 300, 200, nullptr, 0.0f), 1);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(bridge->takeSizeRequest(&width, &height));
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    EXPECT_FALSE(bridge->takeSizeRequest(&width, &height));
+}
+
+}  // namespace
+}  // namespace tbhost
