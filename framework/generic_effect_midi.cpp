@@ -52,7 +52,7 @@ VstInt32 GenericEffect::processEvents(VstEvents* events) {
     }
     // The record declares two entries; a host's list has numEvents of them
     // laid out from the first on, so they are reached through a pointer to it.
-    VstEvent* const* const entries = &events->events[0];
+    VstEvent* const* const entries = eventEntries(events);
     for (VstInt32 e = 0; e < events->numEvents; ++e) {
         const VstEvent* event = entries[e];
         if (event == nullptr || event->type != kVstMidiType) {

@@ -131,7 +131,7 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr valu
                 return 0;
             }
             for (VstInt32 i = 0; i < events->numEvents; ++i) {
-                VstEvent* event = events->events[i];
+                VstEvent* event = eventEntries(events)[i];
                 if (event == nullptr || event->type != kVstMidiType) {
                     continue;
                 }

@@ -34,7 +34,7 @@ VstEvents* layOutEventList(std::vector<unsigned char>& block, std::size_t count,
     auto* list = reinterpret_cast<VstEvents*>(block.data());
     list->numEvents = static_cast<VstInt32>(count);
     list->reserved = 0;
-    VstEvent** pointers = list->events;  // runs past the declared two, into the block
+    VstEvent** pointers = eventEntries(list);  // past the declared two, into the block
     for (std::size_t i = 0; i < count; ++i) {
         pointers[i] = eventAt(i);
     }

@@ -188,6 +188,12 @@ struct VstEvents {
     VstEvent* events[2];  // really numEvents entries
 };
 
+// The numEvents entries of a list, reached through a pointer to the first: the
+// record declares two, and indexing the array past them is what bounds
+// checkers reject, while every list a host or plug-in lays out is longer.
+inline VstEvent** eventEntries(VstEvents* list) { return &list->events[0]; }
+inline VstEvent* const* eventEntries(const VstEvents* list) { return &list->events[0]; }
+
 enum VstPinPropertiesFlags : VstInt32 {
     kVstPinIsActive = 1,
     kVstPinIsStereo = 2,

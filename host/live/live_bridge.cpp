@@ -50,7 +50,7 @@ LiveBridge::LiveBridge(PluginInstance& instance, int audioOutputs)
       eventListStorage(sizeof(VstEvents) + (kMaxEventsPerCycle - 2) * sizeof(VstEvent*), 0) {
     eventList = reinterpret_cast<VstEvents*>(eventListStorage.data());
     for (int i = 0; i < kMaxEventsPerCycle; ++i) {
-        eventList->events[i] = reinterpret_cast<VstEvent*>(&eventRecords[i]);
+        eventEntries(eventList)[i] = reinterpret_cast<VstEvent*>(&eventRecords[i]);
     }
     plugin.setResponder(this);
 }
@@ -253,7 +253,7 @@ VstIntPtr LiveBridge::answerTime() {
 
 void LiveBridge::sendMidiOut(const VstEvents* events) {
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = eventEntries(events)[i];
         if (event == nullptr || event->type != kVstMidiType) {
             continue;
         }

@@ -37,7 +37,7 @@ void MidiEchoWriter::write(const VstEvents* events, std::uint32_t blockOffset) {
         return;
     }
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = eventEntries(events)[i];
         if (event == nullptr || event->type != kVstMidiType) {
             continue;
         }

@@ -56,7 +56,8 @@ bool serverTakesClients(const std::string& name) {
 
 }  // namespace
 
-bool JackTestServer::start(std::string* error, bool* missing, int rate, int period) {
+bool JackTestServer::start(std::string* error, bool* missing, int rate, int period,
+                           Mode mode) {
     *missing = false;
     if (!jackdInstalled()) {
         *missing = true;
@@ -74,7 +75,7 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
             if (serverTakesClients(name)) {
                 continue;  // another test's
             }
-            if (launch(name, rate, period, deadline, &lastSaid)) {
+            if (launch(name, rate, period, mode, deadline, &lastSaid)) {
                 serverName = name;
                 return true;
             }
@@ -85,29 +86,19 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
     return false;
 }
 
-bool JackTestServer::launch(const std::string& name, int rate, int period,
+bool JackTestServer::launch(const std::string& name, int rate, int period, Mode mode,
                             std::chrono::steady_clock::time_point deadline, std::string* said) {
     // Synchronous, with a long timeout: on a loaded machine a late client makes
     // the cycle wait rather than drop out, so recordings stay whole. setpriv
     // ends the server with the test, even one that dies without cleaning up (a
     // sanitizer halting it).
-    const std::vector<std::string> command{"setpriv",
-                                           "--pdeathsig",
-                                           "KILL",
-                                           "--",
-                                           "jackd",
-                                           "--no-realtime",
-                                           "--sync",
-                                           "--timeout",
-                                           std::to_string(kClientTimeoutMs),
-                                           "--name",
-                                           name,
-                                           "-d",
-                                           "dummy",
-                                           "-r",
-                                           std::to_string(rate),
-                                           "-p",
-                                           std::to_string(period)};
+    std::vector<std::string> command{"setpriv", "--pdeathsig", "KILL", "--", "jackd",
+                                     "--no-realtime"};
+    if (mode == Mode::synchronous) {
+        command.insert(command.end(), {"--sync", "--timeout", std::to_string(kClientTimeoutMs)});
+    }
+    command.insert(command.end(), {"--name", name, "-d", "dummy", "-r", std::to_string(rate),
+                                   "-p", std::to_string(period)});
     process = std::make_unique<ChildProcess>();
     if (!process->start(command)) {
         *said = "cannot run jackd";

@@ -20,10 +20,17 @@ public:
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;
 
+    // How the server waits for its clients. Synchronous (with a long client
+    // timeout) keeps recordings whole on a loaded machine; a program that must
+    // come and go on its own (jalv ending with its input) wants the server's
+    // ordinary asynchronous mode.
+    enum class Mode { synchronous, asynchronous };
+
     // Starts jackd at rate with period frames a cycle and waits (at most 20 s)
     // until it takes clients. False, with the reason in *error, when jackd is
     // missing (*missing set), stops early or does not come up in time.
-    bool start(std::string* error, bool* missing, int rate = 48000, int period = 64);
+    bool start(std::string* error, bool* missing, int rate = 48000, int period = 64,
+               Mode mode = Mode::synchronous);
     // Asks the server to end and waits for it (killed after 5 s). True when it
     // ended by itself.
     bool stop();
@@ -36,7 +43,7 @@ public:
 
 private:
     // Runs jackd as name; true once it takes clients.
-    bool launch(const std::string& name, int rate, int period,
+    bool launch(const std::string& name, int rate, int period, Mode mode,
                 std::chrono::steady_clock::time_point deadline, std::string* said);
 
     std::unique_ptr<ChildProcess> process;

@@ -18,11 +18,17 @@
 
 #include "child_process.h"
 #include "lv2_bundle_layout.h"
-#include "private_jack_server.h"
+#include "jack_test_server.h"
 
 namespace {
 
-using tblv2test::PrivateJackServer;
+using tbtest::JackTestServer;
+
+// What a client of the test's server runs with: that server, and none started
+// on the side.
+std::vector<std::string> clientEnvironment(const JackTestServer& jack) {
+    return {jack.environment(), "JACK_NO_START_SERVER=1"};
+}
 
 constexpr int kLimitMs = 20000;
 constexpr int kRunSeconds = 4;
@@ -32,10 +38,10 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // A JACK client tool run to its end; a failure names what it said.
-::testing::AssertionResult runClient(const PrivateJackServer& jack,
+::testing::AssertionResult runClient(const JackTestServer& jack,
                                      const std::vector<std::string>& argv) {
     tbtest::ChildProcess tool;
-    if (!tool.start(argv, jack.clientEnvironment()) || !tool.waitForExit(kLimitMs)) {
+    if (!tool.start(argv, clientEnvironment(jack)) || !tool.waitForExit(kLimitMs)) {
         return ::testing::AssertionFailure() << argv[0] << " did not run to its end";
     }
     if (tool.exitCode() != 0) {
@@ -45,9 +51,9 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // The server's ports, one a line.
-bool listPorts(const PrivateJackServer& jack, std::string* ports) {
+bool listPorts(const JackTestServer& jack, std::string* ports) {
     tbtest::ChildProcess lister;
-    if (!lister.start({"jack_lsp"}, jack.clientEnvironment()) || !lister.waitForExit(kLimitMs)) {
+    if (!lister.start({"jack_lsp"}, clientEnvironment(jack)) || !lister.waitForExit(kLimitMs)) {
         return false;
     }
     *ports = lister.out;
@@ -58,7 +64,9 @@ class JalvTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(jack.start(&error)) << error;
+        bool missing = false;
+        ASSERT_TRUE(jack.start(&error, &missing, 48000, 256, JackTestServer::Mode::asynchronous))
+            << error;
         char folder[] = "/tmp/tonebird-jalv-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         tempFolder = folder;
@@ -81,7 +89,7 @@ protected:
     }
 
     std::vector<std::string> jalvEnvironment() const {
-        std::vector<std::string> variables = jack.clientEnvironment();
+        std::vector<std::string> variables = clientEnvironment(jack);
         variables.push_back(std::string("LV2_PATH=") + TONEBIRD_LV2_FOLDER + ":/usr/lib/lv2");
         // A sanitized bundle needs the sanitizer's runtime loaded first; jalv's
         // own allocations at exit are not the bundle's to answer for.
@@ -93,7 +101,7 @@ protected:
         return variables;
     }
 
-    PrivateJackServer jack;
+    JackTestServer jack;
     std::string tempFolder;
     std::string fifo;
     int commands = -1;
@@ -121,10 +129,9 @@ TEST_F(JalvTest, RunsTheBundleAndEchoesJackMidi) {
 
     tbtest::ChildProcess dump;
     tbtest::ChildProcess sequencer;
-    ASSERT_TRUE(dump.start({"jack_midi_dump", "dump-" + jack.name()}, jack.clientEnvironment()));
+    ASSERT_TRUE(dump.start({"jack_midi_dump", "dump-" + jack.name()}, clientEnvironment(jack)));
     ASSERT_TRUE(sequencer.start({"jack_midiseq", "seq-" + jack.name(), "24000", "0", "60", "8000"},
-                                jack.clientEnvironment()));
-    ASSERT_TRUE(runClient(jack, {"jack_wait", "--wait", "--timeout", "10"}));
+                                clientEnvironment(jack)));
     // The clients' ports may take a moment to appear.
     bool connected = false;
     for (int attempt = 0; attempt < 50 && !connected; ++attempt) {

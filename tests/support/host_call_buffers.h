@@ -112,7 +112,7 @@ public:
         auto* list = reinterpret_cast<VstEvents*>(storage.data());
         list->numEvents = static_cast<VstInt32>(events.size());
         list->reserved = 0;
-        VstEvent** entries = &list->events[0];
+        VstEvent** entries = eventEntries(list);
         for (std::size_t i = 0; i < events.size(); ++i) entries[i] = events[i];
     }
     VstEvents* list() { return reinterpret_cast<VstEvents*>(storage.data()); }

@@ -29,7 +29,7 @@ public:
 
     VstInt32 processEvents(VstEvents* events) override {
         for (VstInt32 i = 0; i < events->numEvents && count < kMaxEvents; ++i) {
-            VstEvent* event = events->events[i];
+            VstEvent* event = eventEntries(events)[i];
             if (event->type == kVstMidiType) {
                 received[count++] = *reinterpret_cast<VstMidiEvent*>(event);
             }
