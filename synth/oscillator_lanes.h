@@ -22,8 +22,13 @@ struct alignas(32) OscillatorLanes {
     float* column[kMaxLanes];
 };
 
-// Advances the lanes of one group over the samples from..to-1.
-using OscillateFunction = void (*)(OscillatorLanes* lanes, int from, int to);
+// Groups a kernel advances together: their recursions are independent chains,
+// and interleaving them keeps the processor busy while each chain waits.
+constexpr int kMaxBatch = 8;
+
+// Advances the lanes of groups[0..count-1] (count 1..kMaxBatch) over the
+// samples from..to-1.
+using OscillateFunction = void (*)(OscillatorLanes* const* groups, int count, int from, int to);
 
 // out[t] = the sum, in a float accumulator starting at +0 and in row order, of
 // rows[r * stride + t] for r = 0..rowCount-1, for t = 0..length-1.

@@ -24,22 +24,15 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
         std::fill(out, out + length, 0.0f);
         return 0;
     }
+    // A voice or two fill the lanes of the narrower kernel, whose chain is shorter.
+    kernel = count <= kSse2Kernel.lanes ? &kSse2Kernel : chosenKernel;
     formGroups(voices, list, count, firstRefresh, length);
     rowsToClear = 0;
     for (int chunkStart = 0; chunkStart < length; chunkStart += kRunChunk) {
         const int chunkEnd = std::min(length, chunkStart + kRunChunk);
-        for (int g = 0; g < groupCount; ++g) {
-            Group& group = groups[g];
-            int t = chunkStart;
-            for (;;) {
-                const int until = std::min(group.nextEvent, chunkEnd);
-                if (until > t) {
-                    kernel->oscillate(&group.lanes, t - chunkStart, until - chunkStart);
-                    t = until;
-                }
-                if (t >= chunkEnd) break;
-                handleEvents(group, t, chunkStart, firstRefresh, length);
-            }
+        for (int first = 0; first < groupCount; first += kMaxBatch) {
+            renderBatch(first, std::min(kMaxBatch, groupCount - first), chunkStart, chunkEnd,
+                        firstRefresh, length);
         }
         kernel->sumRows(columns.data(), kRunChunk, count, chunkEnd - chunkStart, out + chunkStart);
         // Rows of voices that left in this chunk read 0 in every later chunk.
@@ -65,6 +58,28 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
         if (!left[k]) list[kept++] = list[k];
     }
     return kept;
+}
+
+void VoiceRunRenderer::renderBatch(int first, int count, int chunkStart, int chunkEnd,
+                                   int firstRefresh, int length) {
+    // The batch's groups go through the kernel together between the samples
+    // at which any of them needs a step or a stop.
+    OscillatorLanes* batch[kMaxBatch];
+    for (int b = 0; b < count; ++b) batch[b] = &groups[first + b].lanes;
+    int t = chunkStart;
+    for (;;) {
+        int until = chunkEnd;
+        for (int b = 0; b < count; ++b) until = std::min(until, groups[first + b].nextEvent);
+        if (until > t) {
+            kernel->oscillate(batch, count, t - chunkStart, until - chunkStart);
+            t = until;
+        }
+        if (t >= chunkEnd) break;
+        for (int b = 0; b < count; ++b) {
+            Group& group = groups[first + b];
+            if (group.nextEvent == t) handleEvents(group, t, chunkStart, firstRefresh, length);
+        }
+    }
 }
 
 void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int count,

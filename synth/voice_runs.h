@@ -28,10 +28,13 @@ constexpr int kRunChunk = 64;  // samples per kernel pass; outputs are held for 
 
 class VoiceRunRenderer {
 public:
-    explicit VoiceRunRenderer(const OscillatorKernel& kernel) : kernel(&kernel) {}
+    explicit VoiceRunRenderer(const OscillatorKernel& kernel)
+        : chosenKernel(&kernel), kernel(&kernel) {}
 
-    void setKernel(const OscillatorKernel& newKernel) { kernel = &newKernel; }
-    const OscillatorKernel& getKernel() const { return *kernel; }
+    // The kernel for runs of more voices than SSE2's two lanes; runs of one
+    // or two voices take SSE2's kernel, whose latency is lower.
+    void setKernel(const OscillatorKernel& newKernel) { chosenKernel = &newKernel; }
+    const OscillatorKernel& getKernel() const { return *chosenKernel; }
 
     // [audio-thread] Renders `length` samples of the voices list[0..count-1]
     // (ascending voice indices) into out; the list is refreshed at the samples
@@ -58,6 +61,9 @@ private:
 
     void formGroups(ToneVoice* voices, const int32_t* list, int count, int firstRefresh,
                     int length);
+    // Groups first..first+count-1 over one chunk.
+    void renderBatch(int first, int count, int chunkStart, int chunkEnd, int firstRefresh,
+                     int length);
     void startLane(Group& group, int l, ToneVoice* voice, int position, int firstRefresh,
                    int length);
     void loadLane(Group& group, int l);
@@ -66,7 +72,8 @@ private:
     void updateNextEvent(Group& group);
     float* row(int position) { return columns.data() + position * kRunChunk; }
 
-    const OscillatorKernel* kernel;
+    const OscillatorKernel* chosenKernel;
+    const OscillatorKernel* kernel;  // the current run's
     int groupCount = 0;
     alignas(32) std::array<Group, kMaxGroups> groups{};
     alignas(32) std::array<float, kRows * kRunChunk> columns{};
