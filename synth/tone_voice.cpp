@@ -130,14 +130,8 @@ double ToneVoice::pitchedFrequency() const {
     return f0 * kPitchRange * e * d + f0 * (1.0 - d);
 }
 
-bool ToneVoice::stepAndBound() {
-    step();
-    boundIfMoved();
-    return active;
-}
-
 bool ToneVoice::stepChangesNothing() const {
-    if (appliedFrequency != currentFrequency) return false;
+    if (frequencyMoved()) return false;
     if (!standsStill(amplitudeState, amplitudeSettings.sustain, released)) return false;
     const double d = pitchDepth;
     if (!(d > 0.0)) return true;

@@ -68,12 +68,18 @@ public:
     // [audio-thread] The pieces of render for a renderer that holds the
     // oscillator elsewhere for a stretch of samples (see voice_runs.h).
     // What render does before the oscillator on a sample whose countdown
-    // runs out: the envelope step, then the level bound if the frequency
-    // moved. Answers whether the voice is still active.
-    bool stepAndBound();
-    // What render does before the oscillator on any other sample.
+    // runs out: the envelope step (which leaves u and w alone; answers
+    // whether the voice is still active), then boundIfMoved.
+    bool stepEnvelopes() {
+        step();
+        return active;
+    }
+    // Whether the frequency moved since the level was last bounded.
+    bool frequencyMoved() const { return appliedFrequency != currentFrequency; }
+    // What render does before the oscillator on every sample: the level bound
+    // after a frequency change.
     void boundIfMoved() {
-        if (appliedFrequency != currentFrequency) boundLevel();
+        if (frequencyMoved()) boundLevel();
     }
     // True when a step now would change nothing but the countdown: both
     // envelopes stand still at their value and the frequency would stay.

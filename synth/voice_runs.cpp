@@ -162,14 +162,22 @@ void VoiceRunRenderer::handleEvents(Group& group, int t, int chunkStart, int fir
             continue;
         }
         if (lane.nextStep != t) continue;
-        storeLane(group, l);
-        const bool active = lane.voice->stepAndBound();
-        loadLane(group, l);
+        ToneVoice& voice = *lane.voice;
+        const bool active = voice.stepEnvelopes();
+        if (voice.frequencyMoved()) {
+            // The bound works on the oscillator's state: hand it over and back.
+            storeLane(group, l);
+            voice.boundIfMoved();
+            loadLane(group, l);
+        } else {
+            group.lanes.coefficient[l] = voice.getCoefficient();
+            group.lanes.gain[l] = voice.outputGain();
+        }
         if (!active && lane.stop == kNever) {
             const int leave = refreshAfter(t, firstRefresh);
             if (leave < length) lane.stop = leave;
         }
-        lane.nextStep = lane.voice->stepChangesNothing() ? kNever : t + kSamplesPerStep;
+        lane.nextStep = voice.stepChangesNothing() ? kNever : t + kSamplesPerStep;
     }
     updateNextEvent(group);
 }
