@@ -10,6 +10,8 @@ packages=(
   libx11-dev libxtst-dev xvfb xdotool x11-utils
   libsndfile1-dev
   dpf-plugins-vst
+  lv2-dev liblilv-dev lilv-utils libsuil-dev jalv jackd2 sordi
+  abcmidi
   "$@"
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst),
+# Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst,
+# and the LV2 bundle in ~/.lv2),
 # shows what a host sees of it, renders the examples into out/ and saves a
 # picture of the editor (under its own Xvfb when there is no display).
 # Usage: scripts/run-main.sh [BUILD_DIR]
@@ -10,13 +11,14 @@ scripts/install-deps.sh
 
 build=${1:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONEBIRD_BUILD_TESTS=OFF \
-      -DTONEBIRD_VST_DIR="$HOME/.vst"
+      -DTONEBIRD_VST_DIR="$HOME/.vst" -DTONEBIRD_LV2_DIR="$HOME/.lv2"
 cmake --build "$build" -j "$(nproc)"
 cmake --install "$build" --component plugin
+cmake --install "$build" --component lv2
 
 plugin="$HOME/.vst/tonebird.so"
 echo
-echo "Installed $plugin"
+echo "Installed $plugin and the LV2 bundle $HOME/.lv2/tonebird.lv2"
 echo
 "$build/host/cli/tonebird-host" info "$plugin"
 

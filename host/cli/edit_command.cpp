@@ -2,16 +2,20 @@
 // and serves it as a host does, printing every automation and edit bracket the
 // plug-in reports. With --screenshot it saves the window's pixels once the
 // editor has drawn, and stops.
-#include <csignal>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "command.h"
+#include "command_line.h"
 #include "host_window.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
+#include "plugin_search.h"
 #include "png_writer.h"
+#include "program_choice.h"
+#include "signal_guard.h"
 
 namespace tbhost {
 
@@ -27,49 +31,67 @@ constexpr int kMaxRoundsWithoutWindow = 400;
 constexpr float kSampleRate = 44100.0f;
 constexpr VstInt32 kBlockSize = 512;
 
-volatile std::sig_atomic_t stopRequested = 0;
+const char* const kEditUsage =
+    "usage: tonebird-host edit PLUGIN [options]\n"
+    "\n"
+    "Opens the plug-in's editor in a window and prints the automation it sends, one line\n"
+    "each, until the window is closed or Ctrl-C. PLUGIN is a file or a name, found as\n"
+    "for render.\n"
+    "\n"
+    "options:\n"
+    "  -p, --program INDEX|NAME  program to show\n"
+    "      --screenshot FILE.png save the window's pixels once drawn, and stop\n"
+    "  -h, --help                this text\n";
 
-void requestStop(int) { stopRequested = 1; }
+const std::vector<OptionSpec> kEditOptions = {
+    {"--program", 'p', OptionSpec::Value::Required},
+    {"--screenshot", 0, OptionSpec::Value::Required},
+    {"--help", 'h', OptionSpec::Value::None},
+};
 
 struct EditOptions {
     std::string pluginPath;
     std::string screenshotPath;
-    bool hasProgram = false;
-    long program = 0;
+    std::string program;  // index or name; empty keeps the plug-in's own
 };
 
-void printUsage() {
-    std::fprintf(stderr,
-                 "usage: tonebird-host edit [--program N] [--screenshot FILE.png] PLUGIN\n");
+bool endsWithPng(const std::string& path) {
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char& c : tail) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return tail == ".png";
 }
 
-bool parseOptions(const Arguments& args, EditOptions& options) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if ((word == "--screenshot" || word == "--program") && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (word == "--screenshot") {
-                options.screenshotPath = value;
-                continue;
+// Answers 0 when the options are good, else the exit status after the message.
+int parseOptions(const Arguments& args, EditOptions& options) {
+    CommandLine line;
+    std::string error;
+    if (!splitCommandLine(args, kEditOptions, &line, &error)) {
+        return reportUsageError(error, kEditUsage);
+    }
+    for (const GivenOption& option : line.options) {
+        if (option.name == "--program") {
+            if (option.value.empty()) {
+                return reportFailure("bad value '' for --program: a program index or name");
             }
-            char* end = nullptr;
-            options.program = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0') {
-                std::fprintf(stderr, "tonebird-host edit: '%s' is not a program number\n",
-                             value.c_str());
-                return false;
+            options.program = option.value;
+        } else if (option.name == "--screenshot") {
+            options.screenshotPath = option.value;
+            if (!endsWithPng(option.value)) {
+                return reportFailure("bad value '" + option.value +
+                                     "' for --screenshot: a file name ending in .png");
             }
-            options.hasProgram = true;
-        } else if (!word.empty() && word[0] == '-') {
-            std::fprintf(stderr, "tonebird-host edit: unknown option '%s'\n", word.c_str());
-            return false;
-        } else if (options.pluginPath.empty()) {
-            options.pluginPath = word;
-        } else {
-            return false;
         }
     }
-    return !options.pluginPath.empty();
+    if (line.operands.size() != 1) {
+        return reportUsageError(line.operands.empty()
+                                    ? "missing argument (PLUGIN)"
+                                    : "too many arguments: '" + line.operands[1] + "' after PLUGIN",
+                                kEditUsage);
+    }
+    options.pluginPath = line.operands[0];
+    return 0;
 }
 
 // One line per report, flushed at once so a reader of a pipe sees it live.
@@ -100,58 +122,14 @@ bool editorSize(PluginInstance& plugin, int& width, int& height) {
     return width > 0 && height > 0;
 }
 
-#if defined(_WIN32)
-// Windows has no sigaction; the C library's signal serves Ctrl-C and Ctrl-Break
-// (reported as SIGINT) the same way.
-class SignalGuard {
-public:
-    SignalGuard() {
-        stopRequested = 0;
-        previousInterrupt = std::signal(SIGINT, requestStop);
-        previousTerminate = std::signal(SIGTERM, requestStop);
-    }
-    ~SignalGuard() {
-        std::signal(SIGINT, previousInterrupt);
-        std::signal(SIGTERM, previousTerminate);
-    }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-
-private:
-    void (*previousInterrupt)(int) = SIG_DFL;
-    void (*previousTerminate)(int) = SIG_DFL;
-};
-#else
-class SignalGuard {
-public:
-    SignalGuard() {
-        stopRequested = 0;
-        struct sigaction action {};
-        action.sa_handler = requestStop;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInterrupt);
-        sigaction(SIGTERM, &action, &previousTerminate);
-    }
-    ~SignalGuard() {
-        sigaction(SIGINT, &previousInterrupt, nullptr);
-        sigaction(SIGTERM, &previousTerminate, nullptr);
-    }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-
-private:
-    struct sigaction previousInterrupt {};
-    struct sigaction previousTerminate {};
-};
-#endif
-
 // Serves the open editor until the window is closed, a signal comes or the
 // screenshot is taken. Answers the exit status.
-int runEditor(PluginInstance& plugin, HostWindow& window, const EditOptions& options) {
+int runEditor(PluginInstance& plugin, HostWindow& window, const EditOptions& options,
+              const SignalGuard& signals) {
     const bool screenshot = !options.screenshotPath.empty();
     int roundsShown = 0;
     int roundsWaiting = 0;
-    while (stopRequested == 0) {
+    while (!signals.stopRequested()) {
         if (!window.serveEvents()) {
             break;
         }
@@ -161,16 +139,14 @@ int runEditor(PluginInstance& plugin, HostWindow& window, const EditOptions& opt
             if (window.showsChildWindow()) {
                 ++roundsShown;
             } else if (++roundsWaiting > kMaxRoundsWithoutWindow) {
-                std::fprintf(stderr, "tonebird-host edit: the editor showed no window\n");
-                return 1;
+                return reportFailure("the editor showed no window");
             }
             if (roundsShown >= kRoundsBeforeScreenshot) {
                 RgbImage image;
                 std::string error;
                 if (!window.capture(image, &error) ||
                     !writeRgbPng(options.screenshotPath, image, &error)) {
-                    std::fprintf(stderr, "tonebird-host edit: %s\n", error.c_str());
-                    return 1;
+                    return reportFailure(error);
                 }
                 std::fprintf(stderr, "Saved %d x %d pixels to %s\n", image.width, image.height,
                              options.screenshotPath.c_str());
@@ -179,41 +155,43 @@ int runEditor(PluginInstance& plugin, HostWindow& window, const EditOptions& opt
         }
         window.waitForEvents(kIdleIntervalMs);
     }
-    return 0;
+    return signals.exitStatus();
 }
 
 }  // namespace
 
 int runEditCommand(const Arguments& args) {
+    if (asksForHelp(args)) {
+        std::fputs(kEditUsage, stdout);
+        return 0;
+    }
     EditOptions options;
-    if (!parseOptions(args, options)) {
-        printUsage();
-        return 2;
+    if (int status = parseOptions(args, options)) {
+        return status;
     }
     std::string error;
-    auto library = PluginLibrary::load(options.pluginPath, &error);
+    std::string pluginPath = resolvePlugin(options.pluginPath, &error);
+    if (pluginPath.empty()) {
+        return reportFailure(error);
+    }
+    auto library = PluginLibrary::load(pluginPath, &error);
     if (!library) {
-        std::fprintf(stderr, "tonebird-host edit: %s\n", error.c_str());
-        return 1;
+        return reportFailure(error);
     }
     auto plugin = PluginInstance::create(*library);
     if (!plugin) {
-        std::fprintf(stderr, "tonebird-host edit: %s gave no effect\n",
-                     options.pluginPath.c_str());
-        return 1;
+        return reportFailure("'" + pluginPath + "' gave no effect from its entry point");
     }
     plugin->onCallback = [](PluginInstance&, const HostCall& call) { printReport(call); };
     plugin->open();
     plugin->setSampleRate(kSampleRate);
     plugin->setBlockSize(kBlockSize);
-    if (options.hasProgram) {
-        const VstInt32 count = plugin->effect()->numPrograms;
-        if (options.program < 0 || options.program >= count) {
-            std::fprintf(stderr, "tonebird-host edit: the plug-in has programs 0 to %d only\n",
-                         count - 1);
-            return 1;
+    if (!options.program.empty()) {
+        VstInt32 program = findProgram(*plugin, options.program, &error);
+        if (program < 0) {
+            return reportFailure(error);
         }
-        plugin->setProgram(static_cast<VstInt32>(options.program));
+        plugin->setProgram(program);
     }
     plugin->resume();
 
@@ -221,27 +199,23 @@ int runEditCommand(const Arguments& args) {
     int height = 0;
     if ((plugin->effect()->flags & effFlagsHasEditor) == 0 ||
         !editorSize(*plugin, width, height)) {
-        std::fprintf(stderr, "tonebird-host edit: %s has no editor\n",
-                     options.pluginPath.c_str());
-        return 1;
+        return reportFailure("'" + pluginPath + "' has no editor");
     }
     std::string title = plugin->effectName();
     if (title.empty()) {
         title = plugin->productString();
     }
     if (title.empty()) {
-        title = options.pluginPath;
+        title = pluginPath;
     }
     auto window = HostWindow::open(width, height, title, &error);
     if (!window) {
-        std::fprintf(stderr, "tonebird-host edit: %s\n", error.c_str());
-        return 1;
+        return reportFailure(error);
     }
 
     SignalGuard signals;
     if (plugin->dispatch(effEditOpen, 0, window->displayHandle(), window->parentHandle()) == 0) {
-        std::fprintf(stderr, "tonebird-host edit: the plug-in did not open its editor\n");
-        return 1;
+        return reportFailure("the plug-in did not open its editor");
     }
     // Some editors know their size only once open.
     if (editorSize(*plugin, width, height)) {
@@ -249,7 +223,7 @@ int runEditCommand(const Arguments& args) {
     }
     std::fprintf(stderr, "Editing %s (%d x %d); close the window or press Ctrl-C to stop\n",
                  title.c_str(), width, height);
-    const int status = runEditor(*plugin, *window, options);
+    const int status = runEditor(*plugin, *window, options, signals);
     plugin->dispatch(effEditClose);
     plugin->suspend();
     plugin.reset();

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "command.h"
+#include "command_line.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
+#include "plugin_search.h"
 
 namespace tbhost {
 
@@ -70,29 +72,52 @@ void printPins(PluginInstance& plugin, VstInt32 opcode, const char* title) {
     }
 }
 
+
+const char* const kInfoUsage =
+    "usage: tonebird-host info PLUGIN\n"
+    "\n"
+    "Shows what a host sees of a VST 2 plug-in without playing it: identity, flags, pins,\n"
+    "canDo answers, programs and parameters. PLUGIN is a file, or a name looked for in\n"
+    "LXVST_PATH, VST_PATH, ~/.vst, ~/.lxvst, /usr/local/lib/vst and /usr/lib/vst (and\n"
+    "their lib64 and lxvst variants): 'tonebird' finds tonebird.so.\n"
+    "\n"
+    "options:\n"
+    "  -h, --help    this text\n";
+
 }  // namespace
 
 int runInfoCommand(const Arguments& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tonebird-host info PLUGIN\n");
-        return 2;
+    if (asksForHelp(args)) {
+        std::fputs(kInfoUsage, stdout);
+        return 0;
     }
+    CommandLine line;
     std::string error;
-    auto library = PluginLibrary::load(args[0], &error);
+    if (!splitCommandLine(args, {{"--help", 'h', OptionSpec::Value::None}}, &line, &error)) {
+        return reportUsageError(error, kInfoUsage);
+    }
+    if (line.operands.size() != 1) {
+        return reportUsageError(line.operands.empty() ? "missing argument (PLUGIN)"
+                                                      : "too many arguments: '" +
+                                                            line.operands[1] + "' after PLUGIN",
+                                kInfoUsage);
+    }
+    std::string pluginPath = resolvePlugin(line.operands[0], &error);
+    if (pluginPath.empty()) {
+        return reportFailure(error);
+    }
+    auto library = PluginLibrary::load(pluginPath, &error);
     if (!library) {
-        std::fprintf(stderr, "tonebird-host: %s\n", error.c_str());
-        return 1;
+        return reportFailure(error);
     }
     auto plugin = PluginInstance::create(*library);
     if (!plugin) {
-        std::fprintf(stderr, "tonebird-host: '%s' gave no effect from its entry point\n",
-                     args[0].c_str());
-        return 1;
+        return reportFailure("'" + pluginPath + "' gave no effect from its entry point");
     }
     plugin->open();
     AEffect* effect = plugin->effect();
 
-    std::printf("Plug-in: %s\n", args[0].c_str());
+    std::printf("Plug-in: %s\n", pluginPath.c_str());
     std::printf("Effect name: %s\n", plugin->effectName().c_str());
     std::printf("Vendor: %s\n", plugin->vendorString().c_str());
     std::printf("Product: %s\n", plugin->productString().c_str());

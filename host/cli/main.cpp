@@ -1,6 +1,7 @@
 // tonebird-host: a command-line VST 2 host for inspecting and playing plug-ins.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "command.h"
@@ -10,6 +11,7 @@ namespace {
 void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: tonebird-host COMMAND ...\n"
+                 "       tonebird-host --version | --help\n"
                  "\n"
                  "commands:\n"
                  "  info PLUGIN    show what a host sees of a VST 2 plug-in: identity,\n"
@@ -17,21 +19,17 @@ void printUsage(std::FILE* out) {
                  "  render PLUGIN INPUT.mid OUTPUT.wav|OUTPUT.flac [options]\n"
                  "                 play a MIDI file through a plug-in into a sound file\n"
                  "                 ('tonebird-host render --help' lists the options)\n"
-                 "  edit [--program N] [--screenshot FILE.png] PLUGIN\n"
+                 "  edit PLUGIN [--program INDEX|NAME] [--screenshot FILE.png]\n"
                  "                 open the plug-in's editor in a window and print the\n"
                  "                 automation it sends; --screenshot saves the window's\n"
-                 "                 pixels once drawn and stops\n");
+                 "                 pixels once drawn and stops\n"
+                 "\n"
+                 "PLUGIN is a file, or a name looked for where Linux hosts look for VST 2\n"
+                 "plug-ins ('tonebird' finds ~/.vst/tonebird.so). 'tonebird-host COMMAND --help'\n"
+                 "tells more.\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        printUsage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
-    }
-    std::string command = argv[1];
-    tbhost::Arguments args(argv + 2, argv + argc);
+int runCommand(const std::string& command, const tbhost::Arguments& args) {
     if (command == "info") {
         return tbhost::runInfoCommand(args);
     }
@@ -44,4 +42,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n", command.c_str());
     printUsage(stderr);
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printUsage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tonebird-host %s\n", TONEBIRD_VERSION);
+        return 0;
+    }
+    if (argv[1][0] == '-') {
+        std::fprintf(stderr, "tonebird-host: unknown option '%s'\n\n", argv[1]);
+        printUsage(stderr);
+        return 2;
+    }
+    std::string command = argv[1];
+    try {
+        return runCommand(command, tbhost::Arguments(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tonebird-host: out of memory\n");
+        return 1;
+    }
 }

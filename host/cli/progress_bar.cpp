@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -21,7 +22,8 @@ void ProgressBar::update(std::int64_t framesDone) {
     if (!enabled || total <= 0) {
         return;
     }
-    int permille = static_cast<int>(framesDone * 1000 / total);
+    // A render may run on past the expected total (the tail until quiet).
+    int permille = static_cast<int>(std::min<std::int64_t>(framesDone, total) * 1000 / total);
     auto now = std::chrono::steady_clock::now();
     bool last = framesDone >= total;
     if (permille == lastPermille || (!last && drawn && now - lastDraw < kRedrawInterval)) {

@@ -1,22 +1,28 @@
 // tonebird-host render PLUGIN INPUT.mid OUTPUT: plays a MIDI file through a
 // plug-in, faster than real time, into a WAV or FLAC file.
-#include <strings.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "audio_file_writer.h"
 #include "command.h"
+#include "command_line.h"
+#include "float_spool.h"
 #include "level_meter.h"
 #include "midi_file.h"
 #include "offline_renderer.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
+#include "plugin_search.h"
 #include "progress_bar.h"
+#include "program_choice.h"
 #include "render_options.h"
+#include "signal_guard.h"
 #include "song_clock.h"
 #include "tempo_map.h"
 #include "timed_sequence.h"
@@ -27,56 +33,6 @@ namespace {
 
 // Renders longer than this are taken for a mistake in the file.
 constexpr double kMaxRenderSeconds = 24.0 * 3600.0;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int) { interrupted = 1; }
-
-int failWith(const std::string& message) {
-    std::fprintf(stderr, "tonebird-host: %s\n", message.c_str());
-    return 1;
-}
-
-bool isWholeNumber(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Picks the program named on the command line: an index, else a name as the
-// plug-in lists it (exactly, else ignoring case). Answers -1 with *error set.
-VstInt32 findProgram(PluginInstance& plugin, const std::string& wanted, std::string* error) {
-    VstInt32 count = plugin.effect()->numPrograms;
-    if (isWholeNumber(wanted)) {
-        long long index = wanted.size() > 9 ? -1 : std::stoll(wanted);
-        if (index >= 0 && index < count) {
-            return static_cast<VstInt32>(index);
-        }
-        *error = "program index " + wanted + " out of range (the plug-in has " +
-                 std::to_string(count) + " programs" +
-                 (count > 0 ? ": 0 to " + std::to_string(count - 1) : "") + ")";
-        return -1;
-    }
-    std::vector<std::string> names;
-    for (VstInt32 i = 0; i < count; ++i) {
-        names.push_back(plugin.programNameIndexed(i));
-    }
-    for (VstInt32 i = 0; i < count; ++i) {
-        if (names[i] == wanted) {
-            return i;
-        }
-    }
-    for (VstInt32 i = 0; i < count; ++i) {
-        if (strcasecmp(names[i].c_str(), wanted.c_str()) == 0) {
-            return i;
-        }
-    }
-    std::string list;
-    for (const std::string& name : names) {
-        list += (list.empty() ? "" : ", ") + ("'" + name + "'");
-    }
-    *error = "unknown program '" + wanted +
-             "' (the plug-in's programs: " + (list.empty() ? "none" : list) + ")";
-    return -1;
-}
 
 std::string encodingText(SampleEncoding encoding) {
     switch (encoding) {
@@ -96,132 +52,268 @@ std::string levelText(double level) {
         return "-inf dBFS";
     }
     char text[32];
-    std::snprintf(text, sizeof(text), "%.1f dBFS", dbfs);
+    std::snprintf(text, sizeof(text), dbfs > 0.0 ? "%+.1f dBFS" : "%.1f dBFS", dbfs);
     return text;
 }
 
-}  // namespace
-
-int runRenderCommand(const Arguments& args) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kRenderUsage, stdout);
-        return 0;
+// The speed of the render as a factor of real time, never shown as "0x".
+std::string speedText(double songSeconds, double elapsedSeconds) {
+    double factor = songSeconds / std::max(elapsedSeconds, 1e-6);
+    char text[32];
+    if (factor >= 10.0) {
+        std::snprintf(text, sizeof(text), "%.0fx", factor);
+    } else if (factor >= 1.0) {
+        std::snprintf(text, sizeof(text), "%.1fx", factor);
+    } else {
+        std::snprintf(text, sizeof(text), "%.2gx", factor);
     }
-    RenderOptions options;
-    OptionError optionError;
-    if (!parseRenderOptions(args, &options, &optionError)) {
-        std::fprintf(stderr, "tonebird-host: %s\n", optionError.message.c_str());
-        if (optionError.usage) {
-            std::fprintf(stderr, "\n%s", kRenderUsage);
-            return 2;
-        }
-        return 1;
-    }
+    return text;
+}
 
+using Warn = std::function<void(const std::string&)>;
+
+// A MIDI file timed at the render's rate, with what the render needs of it.
+struct Song {
     std::vector<TimedMessage> messages;
-    std::unique_ptr<TempoMap> tempoMap;
-    MidiFile midi;
-    try {
-        midi = readMidiFile(options.midiPath);
-        tempoMap = std::make_unique<TempoMap>(midi, options.sampleRate);
-        messages = timeMessages(midi, *tempoMap);
-    } catch (const MidiFileError& error) {
-        return failWith(error.what());
-    }
-    auto tailFrames =
-        static_cast<std::int64_t>(std::llround(options.tailSeconds * options.sampleRate));
-    std::int64_t totalFrames = renderLength(messages, tailFrames);
-    if (totalFrames > static_cast<std::int64_t>(kMaxRenderSeconds * options.sampleRate)) {
-        return failWith("MIDI file '" + options.midiPath + "' lasts " +
-                        std::to_string(totalFrames / options.sampleRate / 3600) +
-                        " hours; renders are limited to 24 hours");
-    }
-    SongClock clock(*tempoMap, midi.timeSignatures);
+    std::unique_ptr<TempoMap> tempo;
+    std::vector<TimeSignatureChange> signatures;
+    std::int64_t totalFrames = 0;  // to its end, and a fixed tail
+};
 
+bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::string* error) {
+    std::int64_t songEnd = 0;
+    try {
+        MidiFile midi = readMidiFile(options.midiPath);
+        for (const std::string& warning : midi.warnings) {
+            warn("MIDI file '" + options.midiPath + "': " + warning);
+        }
+        song->tempo = std::make_unique<TempoMap>(midi, options.sampleRate);
+        MessageFilter filter;
+        filter.channel = options.channel;
+        song->messages = timeMessages(midi, *song->tempo, filter);
+        songEnd = songEndFrame(midi, *song->tempo);
+        song->signatures = std::move(midi.timeSignatures);
+    } catch (const MidiFileError& fault) {
+        *error = fault.what();
+        return false;
+    }
+    auto tailFrames = options.autoTail
+                          ? 0
+                          : static_cast<std::int64_t>(
+                                std::llround(options.tailSeconds * options.sampleRate));
+    song->totalFrames = renderLength(song->messages, songEnd, tailFrames);
+    auto maxFrames = static_cast<std::int64_t>(kMaxRenderSeconds * options.sampleRate);
+    if (song->totalFrames > maxFrames) {
+        *error = "MIDI file '" + options.midiPath + "' lasts " +
+                 std::to_string(song->totalFrames / options.sampleRate / 3600) +
+                 " hours; renders are limited to 24 hours";
+        return false;
+    }
+    return true;
+}
+
+// Sets the program and the parameters the command line asks for.
+bool setUpPlugin(PluginInstance& plugin, const RenderOptions& options, std::string* error) {
+    AEffect* effect = plugin.effect();
+    if (!options.program.empty()) {
+        VstInt32 program = findProgram(plugin, options.program, error);
+        if (program < 0) {
+            return false;
+        }
+        plugin.setProgram(program);
+    }
+    for (const ParameterSetting& setting : options.parameters) {
+        if (setting.index >= effect->numParams) {
+            *error =
+                "parameter index " + std::to_string(setting.index) +
+                " out of range (the plug-in has " + std::to_string(effect->numParams) +
+                " parameters" +
+                (effect->numParams > 0 ? ": 0 to " + std::to_string(effect->numParams - 1) : "") +
+                ")";
+            return false;
+        }
+        plugin.setParameter(setting.index, setting.value);
+    }
+    return true;
+}
+
+int render(const RenderOptions& options, const char** step) {
+    Warn say = [&options](const std::string& message) {
+        if (!options.quiet) {
+            reportWarning(message);
+        }
+    };
     std::string error;
-    auto library = PluginLibrary::load(options.pluginPath, &error);
+    std::string pluginPath = resolvePlugin(options.pluginPath, &error);
+    if (pluginPath.empty()) {
+        return reportFailure(error);
+    }
+
+    *step = "reading the MIDI file";
+    Song song;
+    if (!loadSong(options, say, &song, &error)) {
+        return reportFailure(error);
+    }
+    const std::vector<TimedMessage>& messages = song.messages;
+    const std::int64_t totalFrames = song.totalFrames;
+    SongClock clock(*song.tempo, song.signatures);
+
+    *step = "loading the plug-in";
+    auto library = PluginLibrary::load(pluginPath, &error);
     if (!library) {
-        return failWith(error);
+        return reportFailure(error);
     }
     HostSettings settings;
     settings.recordCalls = false;
     settings.recordMidiOut = false;
     auto plugin = PluginInstance::create(*library, settings);
     if (!plugin) {
-        return failWith("'" + options.pluginPath + "' gave no effect from its entry point");
+        return reportFailure("'" + pluginPath + "' gave no effect from its entry point");
     }
     AEffect* effect = plugin->effect();
     if (effect->numOutputs < 1) {
-        return failWith("'" + options.pluginPath + "' has no audio outputs");
+        return reportFailure("'" + pluginPath + "' has no audio outputs");
     }
     prepareForRender(*plugin, static_cast<float>(options.sampleRate), options.blockSize);
-    if (!options.program.empty()) {
-        VstInt32 program = findProgram(*plugin, options.program, &error);
-        if (program < 0) {
-            return failWith(error);
-        }
-        plugin->setProgram(program);
-    }
-    for (const ParameterSetting& setting : options.parameters) {
-        if (setting.index >= effect->numParams) {
-            return failWith(
-                "parameter index " + std::to_string(setting.index) +
-                " out of range (the plug-in has " + std::to_string(effect->numParams) +
-                " parameters" +
-                (effect->numParams > 0 ? ": 0 to " + std::to_string(effect->numParams - 1) : "") +
-                ")");
-        }
-        plugin->setParameter(setting.index, setting.value);
+    if (!setUpPlugin(*plugin, options, &error)) {
+        return reportFailure(error);
     }
 
+    // From here a signal stops the render and removes what was written.
+    SignalGuard signals;
     int channels = effect->numOutputs == 1 ? 1 : 2;
+    SampleOptions sampleOptions;
+    sampleOptions.gain = options.normalize ? 1.0 : std::pow(10.0, options.gainDb / 20.0);
+    sampleOptions.dither = options.dither;
     auto writer = AudioFileWriter::create(options.outputPath, options.format, channels,
-                                          static_cast<int>(options.sampleRate), &error);
+                                          static_cast<int>(options.sampleRate), &error,
+                                          sampleOptions);
     if (!writer) {
-        return failWith(error);
+        return reportFailure(error);
+    }
+    FloatSpool spool(channels);
+    if (options.normalize && !spool.open()) {
+        return reportFailure(spool.error());
     }
 
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    LevelMeter meter;
+    *step = "rendering";
+    LevelMeter meter;  // of the plug-in's output, before the gain
     RenderJob job;
     job.totalFrames = totalFrames;
     job.blockSize = options.blockSize;
     job.channels = channels;
+    job.splitAtEvents = options.splitBlocks;
+    job.programChanges = options.programChanges;
+    if (options.autoTail) {
+        job.autoTail.enabled = true;
+        job.autoTail.quietFrames =
+            std::llround(kAutoTailQuietSeconds * static_cast<double>(options.sampleRate));
+        job.autoTail.maxFrames =
+            std::llround(kAutoTailMaxSeconds * static_cast<double>(options.sampleRate));
+        job.autoTail.quietLevel =
+            static_cast<float>(std::pow(10.0, kAutoTailQuietDbfs / 20.0) / sampleOptions.gain);
+    }
     RenderResult result;
     auto started = std::chrono::steady_clock::now();
     {
-        ProgressBar progress(totalFrames, options.sampleRate);
+        std::unique_ptr<ProgressBar> progress;
+        if (!options.quiet) {
+            progress = std::make_unique<ProgressBar>(totalFrames, options.sampleRate);
+        }
         result = renderSong(
             *plugin, messages, clock, job,
             [&](const float* const* audio, int channelCount, VstInt32 frames) {
                 meter.add(audio, channelCount, frames);
-                writer->write(audio, frames);
+                if (options.normalize) {
+                    spool.append(audio, frames);
+                } else {
+                    writer->write(audio, frames);
+                }
             },
             [&](std::int64_t framesDone) {
-                progress.update(framesDone);
-                return interrupted == 0 && writer->error().empty();
+                if (progress) {
+                    progress->update(framesDone);
+                }
+                return !signals.stopRequested() && writer->error().empty() &&
+                       spool.error().empty();
             });
+    }
+    const VstInt32 programCount = effect->numPrograms;
+    plugin->close();
+    double gain = sampleOptions.gain;
+    if (options.normalize && !signals.stopRequested() && spool.error().empty()) {
+        *step = "normalizing";
+        gain = meter.peak() > 0.0 ? std::pow(10.0, options.normalizeDbfs / 20.0) / meter.peak()
+                                  : 1.0;
+        writer->setGain(gain);
+        constexpr std::size_t kReplayFrames = 65536;
+        spool.replay(kReplayFrames, [&](const float* interleaved, std::size_t frames) {
+            return writer->writeInterleaved(interleaved, frames) && !signals.stopRequested();
+        });
     }
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    plugin->close();
-    if (interrupted != 0) {
-        return failWith("interrupted; nothing was written");
+    if (signals.stopRequested()) {
+        writer.reset();  // removes the temporary file
+        reportFailure(std::string("interrupted by ") + signals.signalName() +
+                      "; nothing was written");
+        return signals.exitStatus();
+    }
+    if (!spool.error().empty()) {
+        return reportFailure(spool.error());
     }
     if (!writer->commit()) {
-        return failWith(writer->error());
+        return reportFailure(writer->error());
     }
 
+    if (result.programChangesIgnored > 0) {
+        say(std::to_string(result.programChangesIgnored) +
+            " program changes beyond the plug-in's " + std::to_string(programCount) +
+            " programs were ignored");
+    }
+    const std::string shownName = options.outputPath == "-" ? "standard output" : options.outputPath;
+    if (writer->clippedSamples() > 0) {
+        say("'" + shownName + "': " + std::to_string(writer->clippedSamples()) +
+            " samples clipped (peak " + levelText(meter.peak() * gain) +
+            "); lower the level with --gain or use --normalize");
+    }
+    if (options.quiet) {
+        return 0;
+    }
     double seconds = static_cast<double>(result.frames) / options.sampleRate;
-    std::printf(
-        "%s: %.2f s, %s %u Hz %s, peak %s, RMS %s, %.0fx faster than real time, "
-        "%ld MIDI events from the plug-in\n",
-        options.outputPath.c_str(), seconds, channels == 1 ? "mono" : "stereo", options.sampleRate,
-        encodingText(options.format.encoding).c_str(), levelText(meter.peak()).c_str(),
-        levelText(meter.rms()).c_str(), elapsed > 0.0 ? seconds / elapsed : 0.0,
-        result.midiOutCount);
+    std::string speed = result.frames > 0 ? ", " + speedText(seconds, elapsed) + " real time" : "";
+    std::fprintf(options.outputPath == "-" ? stderr : stdout,
+                 "%s: %.2f s (%lld frames), %s %u Hz %s, peak %s, RMS %s%s\n", shownName.c_str(),
+                 seconds, static_cast<long long>(result.frames), channels == 1 ? "mono" : "stereo",
+                 options.sampleRate, encodingText(options.format.encoding).c_str(),
+                 levelText(meter.peak() * gain).c_str(), levelText(meter.rms() * gain).c_str(),
+                 speed.c_str());
     return 0;
+}
+
+}  // namespace
+
+int runRenderCommand(const Arguments& args) {
+    if (asksForHelp(args)) {
+        std::fputs(kRenderUsage, stdout);
+        return 0;
+    }
+    RenderOptions options;
+    OptionError optionError;
+    if (!parseRenderOptions(args, &options, &optionError)) {
+        if (optionError.usage) {
+            return reportUsageError(optionError.message, kRenderUsage);
+        }
+        return reportFailure(optionError.message);
+    }
+    const char* step = "starting";
+    try {
+        return render(options, &step);
+    } catch (const std::bad_alloc&) {
+        // What was made so far is released (and the temporary file removed) on the way here.
+        return reportFailure(std::string("out of memory while ") + step +
+                             (options.midiPath.empty() ? "" : " ('" + options.midiPath + "')"));
+    }
 }
 
 }  // namespace tbhost

@@ -4,20 +4,44 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "command_line.h"
+
 namespace tbhost {
 
 const char* const kRenderUsage =
-    "usage: tonebird-host render PLUGIN INPUT.mid OUTPUT.wav|OUTPUT.flac [options]\n"
+    "usage: tonebird-host render PLUGIN INPUT.mid OUTPUT.wav|OUTPUT.flac|- [options]\n"
+    "\n"
+    "PLUGIN is a file, or a name looked for in LXVST_PATH, VST_PATH, ~/.vst, ~/.lxvst,\n"
+    "/usr/local/lib/vst and /usr/lib/vst ('tonebird' finds tonebird.so). OUTPUT '-' is\n"
+    "standard output (WAV unless --type flac).\n"
     "\n"
     "options:\n"
-    "  --program INDEX|NAME  program to play: its index, or its name as the plug-in lists it\n"
-    "  --set INDEX=VALUE     parameter value from 0 to 1, set after the program (repeatable)\n"
-    "  --rate HZ             sample rate, 8000 to 384000 (default 44100)\n"
-    "  --block N             frames per block, 1 to 8192 (default 512); the plug-in may\n"
-    "                        start every event of a block at its first frame\n"
-    "  --tail SECONDS        time rendered after the last event, 0 to 600 (default 2)\n"
-    "  --bits 16|24|32f      samples: WAV takes 16, 24 or 32f (float), FLAC 16 or 24\n"
-    "                        (default 16)\n";
+    "  -p, --program INDEX|NAME  program to play: its index, or its name as the plug-in\n"
+    "                        lists it\n"
+    "  -s, --set INDEX=VALUE parameter value from 0 to 1, set after the program (repeatable)\n"
+    "  -r, --rate HZ         sample rate, 8000 to 384000 (default 44100)\n"
+    "  -b, --block N         largest block in frames, 1 to 8192 (default 512)\n"
+    "      --no-split        blocks of exactly N frames, events inside them (by default a\n"
+    "                        block ends where the next event starts, so that every event\n"
+    "                        starts on its own frame)\n"
+    "      --tail auto|SECONDS  after the song's end: 'auto' (the default) until the output\n"
+    "                        stayed below -100 dBFS for 0.2 s (at most 60 s), or a fixed\n"
+    "                        time, 0 to 600\n"
+    "      --bits 16|24|32f  samples: WAV takes 16, 24 or 32f (float), FLAC 16 or 24\n"
+    "                        (default 16); integers are rounded to the nearest step\n"
+    "  -g, --gain DB         output gain in decibels, -100 to 100 (default 0)\n"
+    "      --normalize [DBFS]  scale the output so its peak is at DBFS, -100 to 0\n"
+    "                        (default 0), from a float pass over the whole render\n"
+    "      --dither          TPDF dither (16-bit only)\n"
+    "  -c, --channel N       play MIDI channel N (1 to 16) only\n"
+    "      --program-changes MIDI program changes select the plug-in's programs\n"
+    "  -t, --type wav|flac   the format of standard output\n"
+    "  -q, --quiet           no progress, summary or warnings; errors only\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "Samples beyond full scale are clipped in integer output and counted on standard\n"
+    "error. A symbolic link as OUTPUT is written through to its target; a file replaced\n"
+    "keeps its permissions.\n";
 
 namespace {
 
@@ -26,6 +50,26 @@ constexpr long long kMaxSampleRate = 384000;
 constexpr long long kMinBlockSize = 1;
 constexpr long long kMaxBlockSize = 8192;
 constexpr double kMaxTailSeconds = 600.0;
+constexpr double kMaxGainDb = 100.0;
+constexpr double kMinNormalizeDbfs = -100.0;
+
+const std::vector<OptionSpec> kRenderOptions = {
+    {"--program", 'p', OptionSpec::Value::Required},
+    {"--set", 's', OptionSpec::Value::Required},
+    {"--rate", 'r', OptionSpec::Value::Required},
+    {"--block", 'b', OptionSpec::Value::Required},
+    {"--no-split", 0, OptionSpec::Value::None},
+    {"--tail", 0, OptionSpec::Value::Required},
+    {"--bits", 0, OptionSpec::Value::Required},
+    {"--gain", 'g', OptionSpec::Value::Required},
+    {"--normalize", 0, OptionSpec::Value::Number},
+    {"--dither", 0, OptionSpec::Value::None},
+    {"--channel", 'c', OptionSpec::Value::Required},
+    {"--program-changes", 0, OptionSpec::Value::None},
+    {"--type", 't', OptionSpec::Value::Required},
+    {"--quiet", 'q', OptionSpec::Value::None},
+    {"--help", 'h', OptionSpec::Value::None},
+};
 
 bool parseInteger(const std::string& text, long long low, long long high, long long* value) {
     if (text.empty()) {
@@ -87,46 +131,23 @@ bool parseParameterSetting(const std::string& text, ParameterSetting* setting) {
 }  // namespace
 
 bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionError* error) {
-    auto usage = [error](const std::string& message) {
-        *error = {true, message};
-        return false;
-    };
     auto bad = [error](const std::string& option, const std::string& value,
                        const std::string& expected) {
         *error = {false, "bad value '" + value + "' for " + option + ": " + expected};
         return false;
     };
-    std::vector<std::string> positional;
+    CommandLine line;
+    std::string message;
+    if (!splitCommandLine(args, kRenderOptions, &line, &message)) {
+        *error = {true, message};
+        return false;
+    }
     std::string bitsText;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string word = args[i];
-        if (optionsEnded || word.size() < 2 || word.compare(0, 2, "--") != 0) {
-            positional.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name = word;
-        std::string value;
-        std::size_t equals = word.find('=');
-        if (equals != std::string::npos) {
-            name = word.substr(0, equals);
-            value = word.substr(equals + 1);
-        }
-        bool known = name == "--program" || name == "--set" || name == "--rate" ||
-                     name == "--block" || name == "--tail" || name == "--bits";
-        if (!known) {
-            return usage("unknown option '" + name + "'");
-        }
-        if (equals == std::string::npos) {
-            if (i + 1 >= args.size()) {
-                return usage("option " + name + " needs a value");
-            }
-            value = args[++i];
-        }
+    std::string typeText;
+    bool gainGiven = false;
+    for (const GivenOption& option : line.options) {
+        const std::string& name = option.name;
+        const std::string& value = option.value;
         long long integer = 0;
         if (name == "--program") {
             if (value.empty()) {
@@ -149,30 +170,76 @@ bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionErr
                 return bad(name, value, "a whole number of frames from 1 to 8192");
             }
             options->blockSize = static_cast<VstInt32>(integer);
+        } else if (name == "--no-split") {
+            options->splitBlocks = false;
         } else if (name == "--tail") {
-            if (!parseReal(value, 0.0, kMaxTailSeconds, &options->tailSeconds)) {
-                return bad(name, value, "seconds from 0 to 600");
+            options->autoTail = value == "auto";
+            if (!options->autoTail &&
+                !parseReal(value, 0.0, kMaxTailSeconds, &options->tailSeconds)) {
+                return bad(name, value, "'auto' or seconds from 0 to 600");
             }
-        } else {
+        } else if (name == "--bits") {
             if (!parseEncoding(value, &options->format.encoding)) {
                 return bad(name, value, "16, 24 or 32f");
             }
             bitsText = value;
+        } else if (name == "--gain") {
+            if (!parseReal(value, -kMaxGainDb, kMaxGainDb, &options->gainDb)) {
+                return bad(name, value, "decibels from -100 to 100");
+            }
+            gainGiven = true;
+        } else if (name == "--normalize") {
+            options->normalize = true;
+            if (option.hasValue &&
+                !parseReal(value, kMinNormalizeDbfs, 0.0, &options->normalizeDbfs)) {
+                return bad(name, value, "a peak in dBFS from -100 to 0");
+            }
+        } else if (name == "--dither") {
+            options->dither = true;
+        } else if (name == "--channel") {
+            if (!parseInteger(value, 1, 16, &integer)) {
+                return bad(name, value, "a MIDI channel from 1 to 16");
+            }
+            options->channel = static_cast<int>(integer);
+        } else if (name == "--program-changes") {
+            options->programChanges = true;
+        } else if (name == "--type") {
+            if (value != "wav" && value != "flac") {
+                return bad(name, value, "wav or flac");
+            }
+            typeText = value;
+        } else if (name == "--quiet") {
+            options->quiet = true;
         }
     }
-    if (positional.size() != 3) {
-        return usage(positional.size() < 3 ? "missing arguments" : "too many arguments");
+    if (line.operands.size() != 3) {
+        *error = {true, line.operands.size() < 3 ? "missing arguments (PLUGIN INPUT.mid OUTPUT)"
+                                                 : "too many arguments: '" + line.operands[3] +
+                                                       "' after PLUGIN INPUT.mid OUTPUT"};
+        return false;
     }
-    options->pluginPath = positional[0];
-    options->midiPath = positional[1];
-    options->outputPath = positional[2];
-    if (!audioFileTypeFor(options->outputPath, &options->format.type)) {
-        *error = {false,
-                  "cannot tell the format of '" + options->outputPath + "': name it .wav or .flac"};
+    options->pluginPath = line.operands[0];
+    options->midiPath = line.operands[1];
+    options->outputPath = line.operands[2];
+    if (!typeText.empty()) {
+        options->format.type = typeText == "flac" ? AudioFileType::Flac : AudioFileType::Wav;
+    } else if (options->outputPath == "-") {
+        options->format.type = AudioFileType::Wav;
+    } else if (!audioFileTypeFor(options->outputPath, &options->format.type)) {
+        *error = {false, "cannot tell the format of '" + options->outputPath +
+                             "': name it .wav or .flac, or give --type"};
         return false;
     }
     if (!canEncode(options->format.type, options->format.encoding)) {
         return bad("--bits", bitsText, "FLAC holds 16 or 24 bits");
+    }
+    if (options->dither && options->format.encoding != SampleEncoding::Pcm16) {
+        *error = {false, "--dither is for 16-bit output (--bits 16)"};
+        return false;
+    }
+    if (gainGiven && options->normalize) {
+        *error = {false, "--gain and --normalize exclude each other: normalize sets the level"};
+        return false;
     }
     return true;
 }

@@ -17,16 +17,31 @@ struct ParameterSetting {
     float value = 0.0f;
 };
 
+// After the song, --tail auto renders until the output has stayed below this
+// level for this long, and at most this long.
+constexpr double kAutoTailQuietDbfs = -100.0;
+constexpr double kAutoTailQuietSeconds = 0.2;
+constexpr double kAutoTailMaxSeconds = 60.0;
+
 struct RenderOptions {
-    std::string pluginPath;
+    std::string pluginPath;  // as given: a path or a name to look for
     std::string midiPath;
-    std::string outputPath;
-    std::string program;  // index or name as given; empty keeps the plug-in's own
+    std::string outputPath;  // "-" for standard output
+    std::string program;     // index or name as given; empty keeps the plug-in's own
     std::vector<ParameterSetting> parameters;
     std::uint32_t sampleRate = 44100;
     VstInt32 blockSize = 512;
-    double tailSeconds = 2.0;
+    bool autoTail = true;
+    double tailSeconds = 0.0;  // when !autoTail
     AudioFormat format;
+    double gainDb = 0.0;
+    bool normalize = false;
+    double normalizeDbfs = 0.0;  // the peak wanted, when normalize
+    bool dither = false;
+    bool splitBlocks = true;
+    int channel = 0;  // 1 to 16 plays that MIDI channel only; 0 all
+    bool programChanges = false;
+    bool quiet = false;
 };
 
 // What went wrong with a command line: a usage fault (exit status 2) or a bad

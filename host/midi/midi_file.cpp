@@ -24,6 +24,9 @@ constexpr std::uint8_t kMetaTimeSignature = 0x58;
 constexpr std::uint32_t kTempoDataSize = 3;
 constexpr std::uint32_t kTimeSignatureDataSize = 4;
 constexpr int kMaxDenominatorPower = 7;  // 1/128 notes
+// The smallest channel message the reserve above a track's list counts on; a
+// 2-byte message in running status (2 bytes with its delta) just regrows it.
+constexpr std::size_t kMinEventBytes = 3;
 
 [[noreturn]] void fail(const std::string& message) { throw MidiFileError(message); }
 
@@ -51,6 +54,18 @@ std::string chunkTypeText(const std::uint8_t* type) {
     return text;
 }
 
+bool isChunkType(const std::uint8_t* type) {
+    return std::all_of(type, type + 4, [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::string chunkTypeBytes(const std::uint8_t* type) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        text += (i == 0 ? "" : " ") + hexByte(type[i]);
+    }
+    return text;
+}
+
 // Size of a channel message with the given status, status byte included.
 std::uint8_t channelMessageSize(std::uint8_t status) {
     std::uint8_t kind = status & 0xF0;
@@ -65,6 +80,9 @@ public:
 
     void read(MidiTrack& out, std::vector<TempoChange>& tempos,
               std::vector<TimeSignatureChange>& signatures) {
+        // A channel message takes at least 3 bytes here (delta, status or
+        // running data, data), so this bounds the list without regrowing it.
+        out.messages.reserve((chunkEnd - pos) / kMinEventBytes);
         std::uint64_t tick = 0;
         std::uint8_t runningStatus = 0;
         while (pos < chunkEnd) {
@@ -77,6 +95,10 @@ public:
                 std::size_t body = skip(length);
                 if (type == kMetaEndOfTrack) {
                     out.endTick = tick;
+                    out.hasEndOfTrack = true;
+                    if (pos < chunkEnd) {
+                        out.bytesAfterEnd = chunkEnd - pos;
+                    }
                     return;
                 }
                 if (type == kMetaTempo) {
@@ -258,6 +280,7 @@ MidiFile parseMidiFile(const std::uint8_t* data, std::size_t size) {
     file.division = readDivision(readBigEndian(data + 12, 2));
 
     std::size_t pos = kChunkHeaderSize + headerLength;
+    std::uint32_t lastLength = 0;
     while (file.tracks.size() < trackCount) {
         int trackNumber = static_cast<int>(file.tracks.size()) + 1;
         if (size - pos < kChunkHeaderSize) {
@@ -268,6 +291,17 @@ MidiFile parseMidiFile(const std::uint8_t* data, std::size_t size) {
         std::uint32_t length = readBigEndian(data + pos + 4, 4);
         std::size_t bodyStart = pos + kChunkHeaderSize;
         bool isTrack = std::memcmp(type, "MTrk", 4) == 0;
+        if (!isTrack && !isChunkType(type)) {
+            // Chunk types are four letters; anything else is the inside of a
+            // track whose length field is wrong.
+            std::string previous =
+                file.tracks.empty() ? std::string("the header")
+                                    : "track " + std::to_string(trackNumber - 1) + " (length " +
+                                          std::to_string(lastLength) + ")";
+            fail(at(pos) + ": bad chunk type " + chunkTypeBytes(type) +
+                 " where track " + std::to_string(trackNumber) + " should start: the length of " +
+                 previous + " does not match its contents");
+        }
         if (length > size - bodyStart) {
             std::string chunk = isTrack ? "track " + std::to_string(trackNumber)
                                         : "chunk '" + chunkTypeText(type) + "'";
@@ -278,10 +312,25 @@ MidiFile parseMidiFile(const std::uint8_t* data, std::size_t size) {
             MidiTrack track;
             TrackReader(data, bodyStart, bodyStart + length, trackNumber)
                 .read(track, file.tempoChanges, file.timeSignatures);
+            track.messages.shrink_to_fit();
+            if (track.bytesAfterEnd > 0) {
+                file.warnings.push_back("track " + std::to_string(trackNumber) + ", " +
+                                        at(bodyStart + length - track.bytesAfterEnd) + ": " +
+                                        std::to_string(track.bytesAfterEnd) +
+                                        " bytes after End of Track ignored");
+            }
             file.tracks.push_back(std::move(track));
+            lastLength = length;
         }
         // Chunks of other types are skipped, as the format asks of readers.
         pos = bodyStart + length;
+    }
+    const MidiTrack& last = file.tracks.back();
+    if (!last.hasEndOfTrack && pos < size && (size - pos < kChunkHeaderSize || !isChunkType(data + pos))) {
+        fail("track " + std::to_string(file.tracks.size()) + " (length " +
+             std::to_string(lastLength) + ") has no End of Track and " +
+             std::to_string(size - pos) + " bytes follow it, " + at(pos) +
+             ": the track's length does not match its contents");
     }
     sortByTick(file.tempoChanges);
     sortByTick(file.timeSignatures);
@@ -300,6 +349,14 @@ MidiFile readMidiFile(const std::string& path) {
         fail("cannot read MIDI file '" + path + "': " + std::strerror(errno));
     }
     std::vector<std::uint8_t> bytes;
+    // Held once at its size, when the file tells it.
+    if (std::fseek(stream.get(), 0, SEEK_END) == 0) {
+        long length = std::ftell(stream.get());
+        if (length > 0 && static_cast<unsigned long>(length) <= kMaxFileSize) {
+            bytes.reserve(static_cast<std::size_t>(length));
+        }
+        std::rewind(stream.get());
+    }
     std::uint8_t buffer[1 << 16];
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof(buffer), stream.get())) > 0) {

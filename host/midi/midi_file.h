@@ -6,8 +6,13 @@
 // timeline) is rejected. Both kinds of time division are read: ticks per
 // quarter note and SMPTE frames. Running status is honoured, also across meta
 // and sysex events, as files in the wild expect. Meta and sysex events are
-// skipped except for tempo and time signature. A note-on with velocity 0 is kept
-// as it stands: the receiver treats it as a note-off.
+// skipped except for tempo and time signature. A note-on with velocity 0 is
+// kept as it stands: the receiver treats it as a note-off.
+//
+// Events after a track's End of Track are skipped with a warning, as other
+// readers skip them. A chunk type that is not four letters is an error, and so
+// are bytes after the last track that lacks End of Track: both are what a
+// track whose length field is too short (0, say) leaves behind.
 //
 // Everything here runs on the caller's thread; nothing is shared.
 #pragma once
@@ -55,6 +60,8 @@ struct TimeDivision {
 struct MidiTrack {
     std::vector<MidiMessage> messages;  // in file order
     std::uint64_t endTick = 0;          // tick of End of Track, or of the last event
+    bool hasEndOfTrack = false;
+    std::size_t bytesAfterEnd = 0;  // events after End of Track, skipped
 };
 
 struct MidiFile {
@@ -66,6 +73,9 @@ struct MidiFile {
     // track order, then file order.
     std::vector<TempoChange> tempoChanges;
     std::vector<TimeSignatureChange> timeSignatures;
+    // What was read past, one line each for the user ("track 2, byte offset
+    // 120: 9 bytes after End of Track ignored").
+    std::vector<std::string> warnings;
 };
 
 // Parses a whole file held in memory. Throws MidiFileError.

@@ -87,7 +87,11 @@ std::int64_t TempoMap::frameAt(std::uint64_t tick) const {
     std::uint64_t rest = units % unitsInSecond;
     std::uint64_t restFrames =
         checkedAdd(checkedMultiply(2 * rest, rate), unitsInSecond) / (2 * unitsInSecond);
-    return static_cast<std::int64_t>(checkedAdd(checkedMultiply(seconds, rate), restFrames));
+    std::uint64_t frame = checkedAdd(checkedMultiply(seconds, rate), restFrames);
+    if (frame > static_cast<std::uint64_t>(kMaxFrame)) {
+        throw MidiFileError("the file's timeline is too long to be timed");
+    }
+    return static_cast<std::int64_t>(frame);
 }
 
 double TempoMap::secondsAtFrame(std::int64_t frame) const {

@@ -24,6 +24,10 @@ namespace tbhost {
 
 constexpr std::uint32_t kDefaultMicrosPerQuarter = 500000;  // 120 beats per minute
 
+// The last frame a tick may fall on: a quarter of what 64 bits hold, so that a
+// frame plus a tail or a block never overflows (at 384 kHz, 190 000 years).
+constexpr std::int64_t kMaxFrame = INT64_MAX / 4;
+
 class TempoMap {
 public:
     // Throws MidiFileError when sampleRate is 0.
@@ -39,6 +43,7 @@ public:
     std::uint64_t unitsPerSecond() const { return unitsInSecond; }
 
     // The frame of a tick: its exact time rounded once to the nearest frame.
+    // Throws MidiFileError past kMaxFrame, so that sums of frames stay exact.
     std::int64_t frameAt(std::uint64_t tick) const;
 
     // Quarter notes from the start at a tick and at a frame (fractional).

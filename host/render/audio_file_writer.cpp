@@ -25,19 +25,6 @@ std::string lowerExtension(const std::string& path) {
     return extension;
 }
 
-int sndfileFormat(AudioFormat format) {
-    int container = format.type == AudioFileType::Flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
-    switch (format.encoding) {
-        case SampleEncoding::Pcm24:
-            return container | SF_FORMAT_PCM_24;
-        case SampleEncoding::Float32:
-            return container | SF_FORMAT_FLOAT;
-        case SampleEncoding::Pcm16:
-            break;
-    }
-    return container | SF_FORMAT_PCM_16;
-}
-
 }  // namespace
 
 bool audioFileTypeFor(const std::string& path, AudioFileType* type) {
@@ -57,54 +44,117 @@ bool canEncode(AudioFileType type, SampleEncoding encoding) {
     return type == AudioFileType::Wav || encoding != SampleEncoding::Float32;
 }
 
+int sndfileFormatFor(AudioFormat format) {
+    int container = format.type == AudioFileType::Flac ? SF_FORMAT_FLAC : SF_FORMAT_RF64;
+    switch (format.encoding) {
+        case SampleEncoding::Pcm24:
+            return container | SF_FORMAT_PCM_24;
+        case SampleEncoding::Float32:
+            return container | SF_FORMAT_FLOAT;
+        case SampleEncoding::Pcm16:
+            break;
+    }
+    return container | SF_FORMAT_PCM_16;
+}
+
+bool prepareSoundFile(SNDFILE* file, AudioFormat format) {
+    if (format.type != AudioFileType::Wav) {
+        return true;
+    }
+    return sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) == SF_TRUE;
+}
+
 std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path,
                                                          AudioFormat format, int channels,
-                                                         int sampleRate, std::string* error) {
+                                                         int sampleRate, std::string* error,
+                                                         const SampleOptions& samples) {
     auto fail = [&](const std::string& reason) -> std::unique_ptr<AudioFileWriter> {
         *error = "cannot write '" + path + "': " + reason;
         return nullptr;
     };
-    if (isFolder(path)) {
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = sndfileFormatFor(format);
+    if (!sf_format_check(&info)) {
+        return fail("libsndfile cannot write this format");
+    }
+    if (path == "-") {
+        std::FILE* anonymous = std::tmpfile();
+        if (anonymous == nullptr) {
+            return fail(std::string("no temporary file: ") + std::strerror(errno));
+        }
+        SNDFILE* file = sf_open_fd(fileno(anonymous), SFM_WRITE, &info, SF_FALSE);
+        if (file == nullptr || !prepareSoundFile(file, format)) {
+            std::string reason = sf_strerror(file);
+            if (file != nullptr) {
+                sf_close(file);
+            }
+            std::fclose(anonymous);
+            return fail(reason);
+        }
+        return std::unique_ptr<AudioFileWriter>(
+            new AudioFileWriter(file, format, channels, samples, path, "", anonymous));
+    }
+    std::string target = outputTarget(path);
+    if (isFolder(target)) {
         return fail(std::strerror(EISDIR));
     }
-    std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t slash = target.find_last_of('/');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) {
         return fail("no file name");
     }
     std::string reason;
-    std::string tempPath = createFileBeside(path, &reason);
+    std::string tempPath = createFileBeside(target, &reason);
     if (tempPath.empty()) {
         return fail(reason);
     }
     // libsndfile opens the file again by name.
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = channels;
-    info.format = sndfileFormat(format);
-    if (!sf_format_check(&info)) {
-        removeFile(tempPath);
-        return fail("libsndfile cannot write this format");
-    }
     SNDFILE* file = sf_open(tempPath.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
         std::string sndfileReason = sf_strerror(nullptr);
         removeFile(tempPath);
         return fail(sndfileReason);
     }
-    if (format.encoding != SampleEncoding::Float32) {
-        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (!prepareSoundFile(file, format)) {
+        std::string sndfileReason = sf_strerror(file);
+        sf_close(file);
+        removeFile(tempPath);
+        return fail(sndfileReason);
     }
-    return std::unique_ptr<AudioFileWriter>(
-        new AudioFileWriter(file, channels, path, std::move(tempPath)));
+    auto writer = std::unique_ptr<AudioFileWriter>(
+        new AudioFileWriter(file, format, channels, samples, path, std::move(tempPath), nullptr));
+    writer->targetPath = target;
+    return writer;
 }
 
-AudioFileWriter::AudioFileWriter(SNDFILE* sndfile, int channels, std::string path,
-                                 std::string temporary)
+namespace {
+
+int bitsOf(SampleEncoding encoding) {
+    switch (encoding) {
+        case SampleEncoding::Pcm16:
+            return 16;
+        case SampleEncoding::Pcm24:
+            return 24;
+        case SampleEncoding::Float32:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+AudioFileWriter::AudioFileWriter(SNDFILE* sndfile, AudioFormat fileFormat, int channels,
+                                 const SampleOptions& samples, std::string path,
+                                 std::string temporary, std::FILE* anonymousFile)
     : file(sndfile),
+      format(fileFormat),
       channelCount(channels),
+      converter(bitsOf(fileFormat.encoding), samples.gain, samples.dither),
       finalPath(std::move(path)),
-      tempPath(std::move(temporary)) {}
+      tempPath(std::move(temporary)),
+      anonymous(anonymousFile) {}
 
 AudioFileWriter::~AudioFileWriter() {
     if (!committed) {
@@ -117,7 +167,13 @@ void AudioFileWriter::discard() {
         sf_close(file);
         file = nullptr;
     }
-    removeFile(tempPath);
+    if (anonymous != nullptr) {
+        std::fclose(anonymous);  // an unnamed file: gone once closed
+        anonymous = nullptr;
+    }
+    if (!tempPath.empty()) {
+        removeFile(tempPath);
+    }
 }
 
 bool AudioFileWriter::fail(const std::string& reason) {
@@ -128,16 +184,32 @@ bool AudioFileWriter::fail(const std::string& reason) {
 }
 
 bool AudioFileWriter::write(const float* const* channels, int frames) {
-    if (file == nullptr || !firstError.empty()) {
-        return false;
-    }
     interleaved.resize(static_cast<std::size_t>(frames) * channelCount);
     for (int i = 0; i < frames; ++i) {
         for (int c = 0; c < channelCount; ++c) {
             interleaved[static_cast<std::size_t>(i) * channelCount + c] = channels[c][i];
         }
     }
-    if (sf_writef_float(file, interleaved.data(), frames) != frames) {
+    return writeInterleaved(interleaved.data(), static_cast<std::size_t>(frames));
+}
+
+bool AudioFileWriter::writeInterleaved(const float* samples, std::size_t frames) {
+    if (file == nullptr || !firstError.empty()) {
+        return false;
+    }
+    std::size_t count = frames * static_cast<std::size_t>(channelCount);
+    auto frameCount = static_cast<sf_count_t>(frames);
+    sf_count_t written = 0;
+    if (format.encoding == SampleEncoding::Float32) {
+        floats.resize(count);
+        converter.toFloats(samples, count, floats.data());
+        written = sf_writef_float(file, floats.data(), frameCount);
+    } else {
+        integers.resize(count);
+        converter.toIntegers(samples, count, integers.data());
+        written = sf_writef_int(file, integers.data(), frameCount);
+    }
+    if (written != frameCount) {
         return fail(sf_strerror(file));
     }
     return true;
@@ -153,12 +225,37 @@ bool AudioFileWriter::commit() {
         discard();
         return fail(sf_error_number(status));
     }
+    if (anonymous != nullptr) {
+        bool copied = copyOut();
+        discard();
+        if (!copied) {
+            return false;
+        }
+        committed = true;
+        return true;
+    }
     std::string reason;
-    if (!moveFileOver(tempPath, finalPath, &reason)) {
+    if (!moveFileOver(tempPath, targetPath, &reason)) {
         discard();
         return fail(reason);
     }
     committed = true;
+    return true;
+}
+
+bool AudioFileWriter::copyOut() {
+    useBinaryStandardOutput();
+    std::rewind(anonymous);
+    std::vector<char> buffer(1 << 16);
+    std::size_t count = 0;
+    while ((count = std::fread(buffer.data(), 1, buffer.size(), anonymous)) > 0) {
+        if (std::fwrite(buffer.data(), 1, count, stdout) != count) {
+            return fail(std::strerror(errno));
+        }
+    }
+    if (std::ferror(anonymous) || std::fflush(stdout) != 0) {
+        return fail(std::strerror(errno));
+    }
     return true;
 }
 

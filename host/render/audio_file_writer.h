@@ -3,12 +3,26 @@
 // output's folder, which commit() renames into place and the destructor
 // removes when it was not committed.
 //
+// Replacing a file keeps its permissions (and its owner, where allowed), and
+// an output that is a symbolic link is written through it: its target is
+// replaced, the link stays, as sox does. The output "-" is standard output:
+// the audio goes to an unnamed temporary file, copied out whole by commit(),
+// so that even a WAV header holds the right lengths.
+//
+// WAV is written as RF64 that falls back to a plain RIFF WAVE file while the
+// data fits 4 GiB (libsndfile's auto-downgrade), so long renders stay readable;
+// either way the format header is WAVE_FORMAT_EXTENSIBLE.
+//
 // Used from one thread.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "sample_converter.h"
 
 struct sf_private_tag;
 
@@ -29,13 +43,26 @@ bool audioFileTypeFor(const std::string& path, AudioFileType* type);
 // Whether a container holds an encoding: WAV all three, FLAC 16 and 24 bits.
 bool canEncode(AudioFileType type, SampleEncoding encoding);
 
+// The libsndfile format (SF_FORMAT_*) a format is written with.
+int sndfileFormatFor(AudioFormat format);
+// Sets what a file just opened for writing in that format needs before the
+// first sample (the RF64 fall-back to RIFF). False when libsndfile refuses.
+bool prepareSoundFile(sf_private_tag* file, AudioFormat format);
+
+// How samples are made ready for the file.
+struct SampleOptions {
+    double gain = 1.0;    // linear factor
+    bool dither = false;  // TPDF, for integer encodings
+};
+
 class AudioFileWriter {
 public:
     // Creates the temporary file. Answers null and fills *error with a message
     // fit for a user when the output cannot be written there.
     static std::unique_ptr<AudioFileWriter> create(const std::string& path, AudioFormat format,
                                                    int channels, int sampleRate,
-                                                   std::string* error);
+                                                   std::string* error,
+                                                   const SampleOptions& samples = {});
     ~AudioFileWriter();
 
     AudioFileWriter(const AudioFileWriter&) = delete;
@@ -44,24 +71,39 @@ public:
     // Appends frames of planar audio; samples beyond full scale are clipped in
     // integer encodings. Answers false (and keeps the first error) on failure.
     bool write(const float* const* channels, int frames);
+    // The same for interleaved frames.
+    bool writeInterleaved(const float* samples, std::size_t frames);
 
-    // Finishes the file and renames it into place.
+    // Changes the gain for the samples written from now on.
+    void setGain(double gain) { converter.setGain(gain); }
+
+    // Finishes the file and renames it into place (or copies it out).
     bool commit();
 
     const std::string& error() const { return firstError; }
     const std::string& temporaryPath() const { return tempPath; }
+    // Samples written beyond full scale, clipped, in integer encodings.
+    std::int64_t clippedSamples() const { return converter.clippedSamples(); }
 
 private:
-    AudioFileWriter(sf_private_tag* file, int channels, std::string finalPath,
-                    std::string tempPath);
+    AudioFileWriter(sf_private_tag* file, AudioFormat format, int channels,
+                    const SampleOptions& samples, std::string finalPath, std::string tempPath,
+                    std::FILE* anonymous);
     bool fail(const std::string& reason);
     void discard();
+    bool copyOut();
 
     sf_private_tag* file;
+    AudioFormat format;
     int channelCount;
-    std::string finalPath;
-    std::string tempPath;
+    SampleConverter converter;
+    std::string finalPath;  // the name given, for messages
+    std::string targetPath;  // the file replaced: the end of the links finalPath names
+    std::string tempPath;    // "" when writing to standard output
+    std::FILE* anonymous;   // the unnamed file behind standard output, else null
     std::vector<float> interleaved;
+    std::vector<float> floats;
+    std::vector<std::int32_t> integers;
     std::string firstError;
     bool committed = false;
 };

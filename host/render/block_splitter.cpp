@@ -15,10 +15,11 @@ VstMidiEvent toMidiEvent(const TimedMessage& message, VstInt32 deltaFrames) {
     return event;
 }
 
-void BlockSplitter::take(std::int64_t blockStart, VstInt32 frames, VstEventList& events) {
+void BlockSplitter::take(std::int64_t blockStart, VstInt32 frames, VstEventList& events,
+                         std::size_t maxEvents) {
     events.clear();
     std::int64_t blockEnd = blockStart + frames;
-    while (next < messages.size() && messages[next].frame < blockEnd) {
+    while (next < messages.size() && messages[next].frame < blockEnd && events.size() < maxEvents) {
         std::int64_t offset = std::max<std::int64_t>(0, messages[next].frame - blockStart);
         events.add(toMidiEvent(messages[next], static_cast<VstInt32>(offset)));
         ++next;

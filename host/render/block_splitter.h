@@ -23,9 +23,20 @@ public:
     // whose frame lies before blockStart + frames, in list order. Blocks are
     // asked for in order; a message from before blockStart (none, when they
     // are) goes at deltaFrames 0.
-    void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events);
+    // At most maxEvents are handed out; the rest wait for the next block.
+    void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events,
+              std::size_t maxEvents = SIZE_MAX);
 
     bool finished() const { return next == messages.size(); }
+    // The first frame after frame that a message not yet handed out starts
+    // on; INT64_MAX when none.
+    std::int64_t nextFrameAfter(std::int64_t frame) const {
+        std::size_t i = next;
+        while (i < messages.size() && messages[i].frame <= frame) {
+            ++i;
+        }
+        return i < messages.size() ? messages[i].frame : INT64_MAX;
+    }
 
 private:
     const std::vector<TimedMessage>& messages;

@@ -1,6 +1,7 @@
 #include "offline_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "block_splitter.h"
 #include "vst_event_list.h"
@@ -30,6 +31,25 @@ private:
     std::vector<float*> pointers;
 };
 
+// Takes the program changes out of a block's events and selects their
+// programs, in order, before the block plays.
+void applyProgramChanges(PluginInstance& plugin, VstEventList& events, RenderResult* result) {
+    constexpr unsigned char kProgramChange = 0xC0;
+    events.removeIf([&](const VstMidiEvent& event) {
+        if ((static_cast<unsigned char>(event.midiData[0]) & 0xF0) != kProgramChange) {
+            return false;
+        }
+        VstInt32 program = static_cast<unsigned char>(event.midiData[1]);
+        if (program < plugin.effect()->numPrograms) {
+            plugin.setProgram(program);
+            ++result->programChangesApplied;
+        } else {
+            ++result->programChangesIgnored;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 void prepareForRender(PluginInstance& plugin, float sampleRate, VstInt32 blockSize) {
@@ -41,10 +61,17 @@ void prepareForRender(PluginInstance& plugin, float sampleRate, VstInt32 blockSi
 }
 
 std::int64_t renderLength(const std::vector<TimedMessage>& messages, std::int64_t tailFrames) {
-    if (messages.empty()) {
-        return tailFrames;
+    return renderLength(messages, 0, tailFrames);
+}
+
+std::int64_t renderLength(const std::vector<TimedMessage>& messages, std::int64_t songEnd,
+                          std::int64_t tailFrames) {
+    // Frames of messages are at most kMaxFrame, so these sums fit.
+    std::int64_t end = std::min(songEnd, kMaxFrame);
+    if (!messages.empty()) {
+        end = std::max(end, messages.back().frame + 1);
     }
-    return messages.back().frame + 1 + tailFrames;
+    return end + std::min(tailFrames, kMaxFrame);
 }
 
 RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>& messages,
@@ -65,13 +92,31 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
     VstEventList events;
     long midiOutBefore = plugin.log().midiOutCount;
 
+    const AutoTail& tail = job.autoTail;
+    std::int64_t quietRun = 0;  // frames in a row below the quiet level so far
     plugin.resume();
     RenderResult result;
-    while (result.frames < job.totalFrames) {
-        auto frames = static_cast<VstInt32>(
-            std::min<std::int64_t>(job.blockSize, job.totalFrames - result.frames));
+    auto more = [&]() {
+        if (result.frames < job.totalFrames) {
+            return true;
+        }
+        return tail.enabled && quietRun < tail.quietFrames &&
+               result.frames - job.totalFrames < tail.maxFrames;
+    };
+    while (more()) {
+        std::int64_t limit = result.frames < job.totalFrames
+                                 ? job.totalFrames - result.frames
+                                 : job.totalFrames + tail.maxFrames - result.frames;
+        std::int64_t length = std::min<std::int64_t>(job.blockSize, limit);
+        if (job.splitAtEvents) {
+            length = std::min(length, splitter.nextFrameAfter(result.frames) - result.frames);
+        }
+        auto frames = static_cast<VstInt32>(length);
         settings.timeInfo = clock.timeInfoAt(result.frames, result.frames == 0);
-        splitter.take(result.frames, frames, events);
+        splitter.take(result.frames, frames, events, job.maxEventsPerBlock);
+        if (job.programChanges) {
+            applyProgramChanges(plugin, events, &result);
+        }
         if (!events.empty()) {
             plugin.dispatch(effProcessEvents, 0, 0, events.list());
         }
@@ -81,6 +126,22 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
         } else {
             outputs.silence();
             plugin.process(inputs.data(), outputs.data(), frames);
+        }
+        if (tail.enabled) {
+            // In the tail, the block ends where the quiet window is complete.
+            VstInt32 used = frames;
+            for (VstInt32 i = 0; i < frames; ++i) {
+                bool quiet = true;
+                for (int c = 0; c < channels; ++c) {
+                    quiet = quiet && std::fabs(outputs.data()[c][i]) < tail.quietLevel;
+                }
+                quietRun = quiet ? quietRun + 1 : 0;
+                if (result.frames + i >= job.totalFrames && quietRun >= tail.quietFrames) {
+                    used = i + 1;
+                    break;
+                }
+            }
+            frames = used;
         }
         sink(outputs.data(), channels, frames);
         result.frames += frames;

@@ -13,9 +13,14 @@ namespace tbhost {
 // Whether path names an existing folder.
 bool isFolder(const std::string& path);
 
+// The file a write to path replaces: path, or the target of the symbolic
+// links it names (followed to the end, relative to each link's folder).
+std::string outputTarget(const std::string& path);
+
 // Makes a new, empty file of a unique name in the folder of path (the current
-// folder when path has none), with the permissions any new file gets, and
-// answers its name. Answers "" and fills *reason (the system's text) when the
+// folder when path has none), with the permissions of the file at path when
+// there is one (and its owner and group, where the system allows), else those
+// any new file gets, and answers its name. Answers "" and fills *reason (the system's text) when the
 // folder is missing or the file cannot be made there.
 std::string createFileBeside(const std::string& path, std::string* reason);
 
@@ -24,5 +29,8 @@ std::string createFileBeside(const std::string& path, std::string* reason);
 bool moveFileOver(const std::string& from, const std::string& to, std::string* reason);
 
 void removeFile(const std::string& path);
+
+// Puts standard output in binary mode, where systems make a difference.
+void useBinaryStandardOutput();
 
 }  // namespace tbhost

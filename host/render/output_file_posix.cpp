@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,31 @@ mode_t currentUmask() {
 
 }  // namespace
 
+std::string outputTarget(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as the kernel allows in one path
+    std::string current = path;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat link {};
+        if (lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return current;
+        }
+        std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+        ssize_t length = readlink(current.c_str(), target.data(), target.size() - 1);
+        if (length < 0) {
+            return current;
+        }
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        std::size_t slash = current.find_last_of('/');
+        if (next[0] != '/' && slash != std::string::npos) {
+            next = current.substr(0, slash + 1) + next;
+        }
+        current = next;
+    }
+    return current;  // a loop of links: the write fails there with the system's reason
+}
+
+void useBinaryStandardOutput() {}
+
 bool isFolder(const std::string& path) {
     struct stat existing {};
     return stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
@@ -41,7 +67,17 @@ std::string createFileBeside(const std::string& path, std::string* reason) {
         return "";
     }
     // mkstemp makes the file readable by its owner only.
-    fchmod(fd, kNewFileMode & ~currentUmask());
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        // As the file it replaces. Giving it away may be refused: then it
+        // stays the user's, as with any tool that replaces a file.
+        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            (void)!fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+        }
+        fchmod(fd, existing.st_mode & 07777);
+    } else {
+        fchmod(fd, kNewFileMode & ~currentUmask());
+    }
     close(fd);
     return tempName.data();
 }

@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include <string>
 
@@ -6,6 +10,11 @@
 #include "system_message_win32.h"
 
 namespace tbhost {
+
+// Links on Windows need rights few users have; the name is used as given.
+std::string outputTarget(const std::string& path) { return path; }
+
+void useBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 bool isFolder(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());

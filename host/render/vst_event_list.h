@@ -18,6 +18,18 @@ public:
     std::size_t size() const { return events.size(); }
     bool empty() const { return events.empty(); }
     const VstMidiEvent& operator[](std::size_t index) const { return events[index]; }
+    // Drops the events for which drop(event) holds, calling it once on each
+    // in order; allocates nothing.
+    template <typename Predicate>
+    void removeIf(Predicate drop) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (!drop(static_cast<const VstMidiEvent&>(events[i]))) {
+                events[kept++] = events[i];
+            }
+        }
+        events.resize(kept);
+    }
 
     // The list as effProcessEvents takes it; valid until the next add or clear.
     VstEvents* list();

@@ -5,7 +5,12 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace tbhost {
 namespace {
@@ -38,9 +43,10 @@ TEST_F(AudioFileWriterTest, CommittedAudioReadsBackInItsFormat) {
         int sndfileFormat;
     };
     const Case cases[] = {
-        {"a.wav", {AudioFileType::Wav, SampleEncoding::Pcm16}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-        {"b.wav", {AudioFileType::Wav, SampleEncoding::Pcm24}, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-        {"c.wav", {AudioFileType::Wav, SampleEncoding::Float32}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        // RF64 that fell back to RIFF: a WAVE file with the extensible format header.
+        {"a.wav", {AudioFileType::Wav, SampleEncoding::Pcm16}, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {"b.wav", {AudioFileType::Wav, SampleEncoding::Pcm24}, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+        {"c.wav", {AudioFileType::Wav, SampleEncoding::Float32}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
         {"d.flac", {AudioFileType::Flac, SampleEncoding::Pcm16}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {"e.flac", {AudioFileType::Flac, SampleEncoding::Pcm24}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
     };
@@ -112,6 +118,201 @@ TEST_F(AudioFileWriterTest, AnUnwritablePlaceIsReported) {
     EXPECT_FALSE(AudioFileWriter::create(directory, {}, 2, 44100, &error));
     EXPECT_EQ(error, "cannot write '" + directory + "': Is a directory");
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"taken.wav"});
+}
+
+// Integer samples are the nearest step in WAV and FLAC alike.
+TEST_F(AudioFileWriterTest, WavAndFlacHoldTheSameNearestSteps) {
+    const float step = 1.0f / 32768.0f;
+    const float left[] = {0.6f * step, -0.6f * step, 0.4f * step, -0.4f * step, 100.7f * step,
+                          -100.7f * step, 0.99999f, -0.99999f};
+    const short expected[] = {1, -1, 0, 0, 101, -101, 32767, -32768};
+    constexpr int kFrames = 8;
+    const float* channels[] = {left};
+    for (const char* name : {"a.wav", "b.flac"}) {
+        std::string path = (folder / name).string();
+        AudioFormat format;
+        ASSERT_TRUE(audioFileTypeFor(path, &format.type));
+        std::string error;
+        auto writer = AudioFileWriter::create(path, format, 1, 44100, &error);
+        ASSERT_TRUE(writer) << error;
+        ASSERT_TRUE(writer->write(channels, kFrames));
+        ASSERT_TRUE(writer->commit());
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        short samples[kFrames] = {};
+        EXPECT_EQ(sf_readf_short(file, samples, kFrames), kFrames);
+        sf_close(file);
+        for (int i = 0; i < kFrames; ++i) {
+            EXPECT_EQ(samples[i], expected[i]) << name << " sample " << i;
+        }
+    }
+}
+
+TEST_F(AudioFileWriterTest, ClippedSamplesAreCountedAfterTheGain) {
+    const float left[] = {0.5f, 0.9f, -0.95f, 0.2f};
+    const float* channels[] = {left};
+    struct Case {
+        double gain;
+        std::int64_t clipped;
+    };
+    for (const Case& c : {Case{1.0, 0}, Case{2.0, 2}, Case{1.06, 1}}) {
+        std::string error;
+        SampleOptions options;
+        options.gain = c.gain;
+        auto writer =
+            AudioFileWriter::create((folder / "c.wav").string(), {}, 1, 44100, &error, options);
+        ASSERT_TRUE(writer) << error;
+        ASSERT_TRUE(writer->write(channels, 4));
+        EXPECT_EQ(writer->clippedSamples(), c.clipped) << "gain " << c.gain;
+    }
+}
+
+// Replacing a file keeps its permissions; a symbolic link is written through
+// to its target and stays a link.
+TEST_F(AudioFileWriterTest, ReplacingKeepsPermissionsAndFollowsLinks) {
+    fs::create_directories(folder / "elsewhere");
+    auto writeOld = [](const fs::path& path) { std::ofstream(path) << "old contents"; };
+    writeOld(folder / "private.wav");
+    fs::permissions(folder / "private.wav", fs::perms(0640));
+    writeOld(folder / "elsewhere" / "target.wav");
+    fs::permissions(folder / "elsewhere" / "target.wav", fs::perms(0604));
+    fs::create_symlink("elsewhere/target.wav", folder / "link.wav");
+    fs::create_symlink("link.wav", folder / "link-to-link.wav");
+    fs::create_symlink("elsewhere/new.wav", folder / "dangling.wav");
+    mode_t mask = umask(0);
+    umask(mask);
+    struct Case {
+        const char* written;
+        const char* target;  // the file that holds the audio afterwards
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"private.wav", "private.wav", 0640},
+        {"link.wav", "elsewhere/target.wav", 0604},
+        {"link-to-link.wav", "elsewhere/target.wav", 0604},
+        {"dangling.wav", "elsewhere/new.wav", 0666 & ~mask},
+        {"fresh.wav", "fresh.wav", 0666 & ~mask},
+    };
+    const float silence[16] = {};
+    const float* channels[] = {silence};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string error;
+        auto writer = AudioFileWriter::create((folder / c.written).string(), {}, 1, 44100, &error);
+        ASSERT_TRUE(writer) << error;
+        ASSERT_TRUE(writer->write(channels, 16));
+        ASSERT_TRUE(writer->commit()) << writer->error();
+        fs::path target = folder / c.target;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(target.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << "no audio in " << target;
+        sf_close(file);
+        EXPECT_EQ(info.frames, 16);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions()), c.mode);
+        if (std::string(c.written) != c.target) {
+            EXPECT_TRUE(fs::is_symlink(folder / c.written)) << "the link was replaced";
+        }
+    }
+    // No temporary file is left in either folder.
+    EXPECT_EQ(std::count_if(fs::directory_iterator(folder / "elsewhere"), fs::directory_iterator(),
+                            [](const fs::directory_entry& e) {
+                                return e.path().filename().string()[0] == '.';
+                            }),
+              0);
+}
+
+// A sound file in memory: its first bytes kept, the rest only counted, so a
+// file past 4 GiB can be written without the disk.
+class HeaderOnlyFile {
+public:
+    static constexpr sf_count_t kKept = 4096;
+
+    SF_VIRTUAL_IO io() {
+        SF_VIRTUAL_IO io{};
+        io.get_filelen = [](void* self) { return static_cast<HeaderOnlyFile*>(self)->length; };
+        io.seek = [](sf_count_t offset, int whence, void* self) {
+            auto* file = static_cast<HeaderOnlyFile*>(self);
+            sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position
+                                                                           : file->length;
+            file->position = base + offset;
+            return file->position;
+        };
+        io.read = [](void* out, sf_count_t count, void* self) {
+            auto* file = static_cast<HeaderOnlyFile*>(self);
+            sf_count_t available = std::max<sf_count_t>(
+                0, std::min(count, std::min(file->length, kKept) - file->position));
+            std::memcpy(out, file->bytes.data() + file->position, static_cast<size_t>(available));
+            file->position += available;
+            return available;
+        };
+        io.write = [](const void* in, sf_count_t count, void* self) {
+            auto* file = static_cast<HeaderOnlyFile*>(self);
+            if (file->position < kKept) {
+                sf_count_t kept = std::min(count, kKept - file->position);
+                std::memcpy(file->bytes.data() + file->position, in, static_cast<size_t>(kept));
+            }
+            file->position += count;
+            file->length = std::max(file->length, file->position);
+            return count;
+        };
+        io.tell = [](void* self) { return static_cast<HeaderOnlyFile*>(self)->position; };
+        return io;
+    }
+
+    std::uint64_t littleEndian(std::size_t offset, int count) const {
+        std::uint64_t value = 0;
+        for (int i = count - 1; i >= 0; --i) {
+            value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+        }
+        return value;
+    }
+
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(kKept);
+    sf_count_t length = 0;
+    sf_count_t position = 0;
+};
+
+// Past 4 GiB of data a RIFF header's 32-bit sizes would wrap; the writer's
+// format then becomes RF64, with the true sizes in its ds64 chunk. Below that
+// the same format stays plain RIFF.
+TEST(AudioFileFormat, WavPast4GiBIsRf64AndBelowItRiff) {
+    AudioFormat format;  // WAV, 16 bits
+    constexpr sf_count_t kBlockFrames = 1 << 20;
+    struct Case {
+        sf_count_t frames;
+        const char* magic;
+    };
+    // Stereo 16-bit: 4 bytes a frame; 1025 Mi frames are 4 GiB and 4 MiB.
+    const Case cases[] = {{kBlockFrames, "RIFF"}, {1025 * kBlockFrames, "RF64"}};
+    std::vector<short> block(static_cast<std::size_t>(kBlockFrames) * 2, 0);
+    for (const Case& c : cases) {
+        HeaderOnlyFile memory;
+        SF_VIRTUAL_IO io = memory.io();
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = sndfileFormatFor(format);
+        SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        ASSERT_TRUE(prepareSoundFile(file, format));
+        for (sf_count_t done = 0; done < c.frames; done += kBlockFrames) {
+            ASSERT_EQ(sf_writef_short(file, block.data(), kBlockFrames), kBlockFrames);
+        }
+        ASSERT_EQ(sf_close(file), 0);
+        std::uint64_t dataBytes = static_cast<std::uint64_t>(c.frames) * 4;
+        EXPECT_EQ(std::string(memory.bytes.begin(), memory.bytes.begin() + 4), c.magic);
+        EXPECT_EQ(std::string(memory.bytes.begin() + 8, memory.bytes.begin() + 12), "WAVE");
+        if (std::string(c.magic) == "RF64") {
+            ASSERT_EQ(std::string(memory.bytes.begin() + 12, memory.bytes.begin() + 16), "ds64");
+            EXPECT_EQ(memory.littleEndian(20, 8), static_cast<std::uint64_t>(memory.length) - 8);
+            EXPECT_EQ(memory.littleEndian(28, 8), dataBytes);
+            EXPECT_EQ(memory.littleEndian(36, 8), static_cast<std::uint64_t>(c.frames));
+        } else {
+            EXPECT_EQ(memory.littleEndian(4, 4), static_cast<std::uint64_t>(memory.length) - 8);
+        }
+        EXPECT_GT(static_cast<std::uint64_t>(memory.length), dataBytes);
+    }
 }
 
 TEST(AudioFileNames, TheExtensionNamesTheContainer) {

@@ -70,7 +70,7 @@ TEST(EditCommandErrors, ProgramOutOfRange) {
     ChildProcess host;
     runHost(host, {"edit", "--program", "8", TONEBIRD_PLUGIN_PATH}, {}, {"DISPLAY"});
     EXPECT_EQ(host.exitCode(), 1);
-    EXPECT_TRUE(contains(host.err, "programs 0 to 7")) << host.err;
+    EXPECT_TRUE(contains(host.err, "tonebird-host: program index 8 out of range (the plug-in has 8 programs: 0 to 7)")) << host.err;
 }
 
 TEST(EditCommandErrors, Usage) {
@@ -79,10 +79,13 @@ TEST(EditCommandErrors, Usage) {
         const char* message;
     };
     const Case cases[] = {
-        {{"edit"}, "usage: tonebird-host edit"},
-        {{"edit", "--program", "x", TONEBIRD_PLUGIN_PATH}, "not a program number"},
-        {{"edit", "--frobnicate", TONEBIRD_PLUGIN_PATH}, "unknown option"},
+        {{"edit"}, "tonebird-host: missing argument (PLUGIN)\n\nusage: tonebird-host edit"},
+        {{"edit", "--program", "x", TONEBIRD_PLUGIN_PATH}, "tonebird-host: unknown program 'x'"},
+        {{"edit", "--frobnicate", TONEBIRD_PLUGIN_PATH}, "tonebird-host: unknown option '--frobnicate'"},
         {{"edit", "/nonexistent/plugin.so"}, "/nonexistent/plugin.so"},
+        {{"edit", "--screenshot", "shot.jpg", TONEBIRD_PLUGIN_PATH},
+         "tonebird-host: bad value 'shot.jpg' for --screenshot: a file name ending in .png"},
+        {{"edit", TONEBIRD_PLUGIN_PATH, "extra"}, "tonebird-host: too many arguments: 'extra'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -308,10 +311,26 @@ TEST_F(EditSession, PrintsAutomationAndEndsWhenTheWindowIsClosed) {
     EXPECT_EQ(host.exitCode(), 0) << host.err;
 }
 
-TEST_F(EditSession, EndsOnSigterm) {
-    host.sendSignal(SIGTERM);
+// Each signal that asks to stop ends the session with the status a shell
+// expects of it (128 + the signal's number).
+struct StopSignal {
+    int signal;
+    int status;
+};
+
+class EditSessionStops : public EditSession, public testing::WithParamInterface<StopSignal> {};
+
+TEST_P(EditSessionStops, OnASignalWithItsStatus) {
+    host.sendSignal(GetParam().signal);
     ASSERT_TRUE(host.waitForExit(kExitLimitMs));
-    EXPECT_EQ(host.exitCode(), 0) << host.err;
+    EXPECT_EQ(host.exitCode(), GetParam().status) << host.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EditSessionStops,
+                         testing::Values(StopSignal{SIGINT, 130}, StopSignal{SIGTERM, 143},
+                                         StopSignal{SIGHUP, 129}),
+                         [](const testing::TestParamInfo<StopSignal>& info) {
+                             return std::to_string(info.param.signal);
+                         });
 
 }  // namespace

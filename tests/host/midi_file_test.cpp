@@ -250,8 +250,55 @@ INSTANTIATE_TEST_SUITE_P(
             join({smf::header(1, 2, 480), smf::track(smf::endOfTrack()),
                   smf::track({0x00, 60, 100})}),
             // second body: 22 + 4 bytes of the first track + 8 of its header
-            trackAt(2, kFirstTrackBody + 4 + 8) + "running status without a prior status byte"}),
+            trackAt(2, kFirstTrackBody + 4 + 8) + "running status without a prior status byte"},
+        // A track whose length field says 0 while its events follow: as the
+        // last track, its events trail the file; before another, they stand
+        // where the next chunk's type should be.
+        MalformedCase{"EmptyTrackFollowedByItsEvents",
+                      join({smf::header(0, 1, 480), smf::chunk("MTrk", {}),
+                            event(0, {0x90, 60, 100}), event(480, {0x80, 60, 0}),
+                            smf::endOfTrack()}),
+                      "track 1 (length 0) has no End of Track and 13 bytes follow it, byte "
+                      "offset 22: the track's length does not match its contents"},
+        MalformedCase{"ShortTrackBeforeAnother",
+                      join({smf::header(1, 2, 480), smf::chunk("MTrk", {}),
+                            event(0, {0x90, 60, 100}), smf::endOfTrack(),
+                            smf::track(smf::endOfTrack())}),
+                      "byte offset 22: bad chunk type 0x00 0x90 0x3C 0x64 where track 2 should "
+                      "start: the length of track 1 (length 0) does not match its contents"},
+        MalformedCase{"TrailingBytesWithoutAChunkHeader",
+                      join({smf::header(0, 1, 480), smf::chunk("MTrk", {0x00, 0x90, 60, 100}),
+                            {0x40}}),
+                      "track 1 (length 4) has no End of Track and 1 bytes follow it, byte offset "
+                      "26: the track's length does not match its contents"}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+TEST(MidiFileWarnings, EventsAfterEndOfTrackAreSkippedAndReported) {
+    // Format 1, the second track holds a note after its End of Track.
+    Bytes file = join({smf::header(1, 2, 480), smf::track(smf::endOfTrack()),
+                       smf::track(join({event(0, {0x90, 60, 100}), smf::endOfTrack(),
+                                        event(0, {0x90, 64, 100}), event(10, {0x80, 64, 0})}))});
+    MidiFile midi = parseMidiFile(file);
+    ASSERT_EQ(midi.tracks.size(), 2u);
+    EXPECT_EQ(messageBytes(midi.tracks[1]), (std::vector<Bytes>{{0x90, 60, 100}}));
+    // Second body at 22 + 4 + 8 = 34; its End of Track ends at 34 + 4 + 4 = 42.
+    EXPECT_EQ(midi.warnings,
+              std::vector<std::string>{"track 2, byte offset 42: 8 bytes after End of Track ignored"});
+    EXPECT_TRUE(parseMidiFile(smf::singleTrackFile(event(0, {0x90, 60, 100}))).warnings.empty());
+}
+
+TEST(MidiFileMemory, EventsAreHeldInOneTightListPerTrack) {
+    // 200 000 note-ons in running status at tick 0: 3 bytes each in the file.
+    constexpr std::size_t kNotes = 200000;
+    Bytes events = {0x00, 0x90, 60, 100};
+    for (std::size_t i = 1; i < kNotes; ++i) {
+        events.insert(events.end(), {0x00, static_cast<std::uint8_t>(i % 128), 100});
+    }
+    MidiFile midi = parseMidiFile(smf::singleTrackFile(events));
+    const std::vector<MidiMessage>& messages = midi.tracks[0].messages;
+    ASSERT_EQ(messages.size(), kNotes);
+    EXPECT_EQ(messages.capacity(), kNotes);  // no room left over from growing
+}
 
 class MidiFileOnDisk : public testing::Test {
 protected:

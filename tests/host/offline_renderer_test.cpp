@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -73,6 +75,7 @@ TEST_F(OfflineRender, EveryBlockCarriesItsEventsTimeInfoAndTempo) {
     job.totalFrames = renderLength(messages, 1000);
     job.blockSize = kBlock;
     job.channels = kProbeOutputs;
+    job.splitAtEvents = false;
     Capture capture;
     RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
 
@@ -146,6 +149,135 @@ TEST_F(OfflineRender, ProgressCanStopTheRender) {
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.frames, 3 * kBlock);
     EXPECT_EQ(reported, (std::vector<std::int64_t>{kBlock, 2 * kBlock, 3 * kBlock}));
+}
+
+// By default a block ends where the next event starts: every event comes at
+// deltaFrames 0 of a block that starts on its frame, the time info of each
+// partial block is that of its own start, and no block passes the block size.
+TEST_F(OfflineRender, BlocksAreSplitAtEventFramesWithTheirOwnTimeInfo) {
+    MidiFile file = song();
+    TempoMap tempo(file, kRate);
+    SongClock clock(tempo, file.timeSignatures);
+    std::vector<TimedMessage> messages = timeMessages(file, tempo);
+    RenderJob job;
+    job.totalFrames = renderLength(messages, 1000);
+    job.blockSize = kBlock;
+    job.channels = kProbeOutputs;
+    Capture capture;
+    renderSong(*plugin, messages, clock, job, capture.sink());
+    ASSERT_EQ(capture.channels[0].size(), static_cast<std::size_t>(job.totalFrames));
+
+    std::vector<std::int64_t> starts;
+    std::int64_t start = 0;
+    for (VstInt32 frames : capture.blockSizes) {
+        ASSERT_GT(frames, 0);
+        ASSERT_LE(frames, kBlock);
+        starts.push_back(start);
+        start += frames;
+    }
+    for (const TimedMessage& m : messages) {
+        EXPECT_NE(std::find(starts.begin(), starts.end(), m.frame), starts.end())
+            << "no block starts at the event's frame " << m.frame;
+    }
+    for (std::int64_t blockStart : starts) {
+        auto s = static_cast<std::size_t>(blockStart);
+        VstTimeInfo expected = clock.timeInfoAt(blockStart, blockStart == 0);
+        EXPECT_FLOAT_EQ(capture.channels[1][s], static_cast<float>(expected.ppqPos)) << blockStart;
+        EXPECT_FLOAT_EQ(capture.channels[3][s], static_cast<float>(expected.barStartPos))
+            << blockStart;
+        long atStart = std::count_if(messages.begin(), messages.end(), [&](const TimedMessage& m) {
+            return m.frame == blockStart;
+        });
+        EXPECT_EQ(capture.channels[5][s], static_cast<float>(atStart)) << blockStart;
+    }
+}
+
+// After the song an auto tail runs until the output stayed quiet for the
+// window, or for the most it may add.
+TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
+    MidiFile file = song();
+    TempoMap tempo(file, kRate);
+    SongClock clock(tempo, file.timeSignatures);
+    std::vector<TimedMessage> messages = timeMessages(file, tempo);
+    const std::int64_t lastOnset = messages.back().frame;
+    struct Case {
+        int channels;  // 1: the note channel only, silent between onsets; 6: never quiet
+        std::int64_t frames;
+    };
+    const Case cases[] = {{1, lastOnset + 1 + 300}, {kProbeOutputs, lastOnset + 1 + 5000}};
+    for (const Case& c : cases) {
+        RenderJob job;
+        job.totalFrames = renderLength(messages, 0);
+        job.blockSize = kBlock;
+        job.channels = c.channels;
+        job.autoTail.enabled = true;
+        job.autoTail.quietFrames = 300;
+        job.autoTail.quietLevel = 1e-5f;
+        job.autoTail.maxFrames = 5000;
+        Capture capture;
+        RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+        EXPECT_EQ(result.frames, c.frames) << c.channels << " channels";
+        EXPECT_EQ(static_cast<std::int64_t>(capture.channels[0].size()), c.frames);
+    }
+}
+
+// However many events fall on one frame, one block hands at most the cap to
+// the plug-in; the rest follow in the next blocks.
+TEST_F(OfflineRender, EventsBeyondTheCapOfABlockFollowInTheNext) {
+    std::vector<TimedMessage> messages(5);
+    for (TimedMessage& message : messages) {
+        message = {0, {0x90, 60, 100}, 3};
+    }
+    MidiFile file = song();
+    TempoMap tempo(file, kRate);
+    SongClock clock(tempo, file.timeSignatures);
+    RenderJob job;
+    job.totalFrames = 1000;
+    job.blockSize = kBlock;
+    job.channels = kProbeOutputs;
+    job.maxEventsPerBlock = 2;
+    Capture capture;
+    RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+    std::vector<float> perBlock;
+    std::int64_t start = 0;
+    for (VstInt32 frames : capture.blockSizes) {
+        perBlock.push_back(capture.channels[5][static_cast<std::size_t>(start)]);
+        start += frames;
+    }
+    ASSERT_GE(perBlock.size(), 3u);
+    EXPECT_EQ(std::vector<float>(perBlock.begin(), perBlock.begin() + 3),
+              (std::vector<float>{2.0f, 2.0f, 1.0f}));
+    EXPECT_EQ(result.midiOutCount, 5);
+}
+
+// With program changes taken as program selections, they reach the plug-in
+// as effSetProgram at their block and not as MIDI.
+TEST_F(OfflineRender, ProgramChangesCanSelectPrograms) {
+    MidiFile file = song();
+    MidiTrack& track = file.tracks[0];
+    track.messages.insert(track.messages.begin() + 1, {100, {0xC0, 0}, 2});
+    track.messages.insert(track.messages.begin() + 2, {100, {0xC3, 9}, 2});  // beyond: ignored
+    TempoMap tempo(file, kRate);
+    SongClock clock(tempo, file.timeSignatures);
+    std::vector<TimedMessage> messages = timeMessages(file, tempo);
+    RenderJob job;
+    job.totalFrames = renderLength(messages, 0);
+    job.blockSize = kBlock;
+    job.channels = kProbeOutputs;
+    job.programChanges = true;
+    Capture capture;
+    plugin->log().clear();
+    RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+    EXPECT_EQ(result.programChangesApplied, 1);
+    EXPECT_EQ(result.programChangesIgnored, 1);
+    EXPECT_EQ(result.midiOutCount, static_cast<long>(messages.size()) - 2);
+    float events = 0.0f;
+    std::int64_t start = 0;
+    for (VstInt32 frames : capture.blockSizes) {
+        events += capture.channels[5][static_cast<std::size_t>(start)];
+        start += frames;
+    }
+    EXPECT_EQ(events, static_cast<float>(messages.size() - 2));
 }
 
 }  // namespace

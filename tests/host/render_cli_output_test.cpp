@@ -21,7 +21,10 @@ TEST_F(RenderCliOutput, TheFileCoversTheSongAndTheTailExactly) {
         {{"--tail", "0.25"}, 22050 + 1 + 11025, 44100},
         {{"--tail", "0.25", "--rate", "48000", "--block", "32"}, 24000 + 1 + 12000, 48000},
         {{"--tail", "0", "--block", "7"}, 22050 + 1, 44100},
-        {{}, 22050 + 1 + 88200, 44100},  // the default tail: 2 s
+        {{"--tail", "2"}, 22050 + 1 + 88200, 44100},
+        // The default tail, auto: the effect's output (silence) is quiet already.
+        {{}, 22050 + 1, 44100},
+        {{"--tail", "auto"}, 22050 + 1, 44100},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {GENERIC_PLUGIN_PATH, midi, output("song.wav")};
@@ -45,12 +48,15 @@ TEST_F(RenderCliOutput, OneSummaryLineAndNoProgressWhenNotOnATerminal) {
     EXPECT_TRUE(result.err.empty()) << result.err;
     // Silence in: silence out. The generic effect echoes both MIDI events.
     std::string expectedStart = output("song.flac") +
-                                ": 1.00 s, stereo 44100 Hz 24-bit, peak -inf dBFS, RMS -inf "
-                                "dBFS, ";
+                                ": 1.00 s (44101 frames), stereo 44100 Hz 24-bit, peak -inf "
+                                "dBFS, RMS -inf dBFS, ";
     EXPECT_EQ(result.out.rfind(expectedStart, 0), 0u) << result.out;
-    EXPECT_NE(result.out.find("x faster than real time, 2 MIDI events from the plug-in\n"),
-              std::string::npos)
-        << result.out;
+    // The speed as a factor of real time, never shown as 0.
+    std::string speed = result.out.substr(std::min(expectedStart.size(), result.out.size()));
+    const std::string end = "x real time\n";
+    ASSERT_GT(speed.size(), end.size()) << speed;
+    EXPECT_EQ(speed.substr(speed.size() - end.size()), end);
+    EXPECT_GT(std::stod(speed.substr(0, speed.size() - end.size())), 0.0) << speed;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
 }
 
@@ -62,9 +68,10 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
         int format;
     };
     const Case cases[] = {
-        {"a.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-        {"b.wav", "24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-        {"c.wav", "32f", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        // WAV: the extensible format header, whatever the samples.
+        {"a.wav", "16", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {"b.wav", "24", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+        {"c.wav", "32f", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
         {"d.flac", "16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {"e.FLAC", "24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
     };
@@ -79,7 +86,7 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
     hostprocess::Result result = render({GENERIC_PLUGIN_PATH, midi, output("f.wav")});
     SoundFile sound;
     ASSERT_TRUE(readSoundFile(output("f.wav"), &sound));
-    EXPECT_EQ(sound.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // the default
+    EXPECT_EQ(sound.info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16);  // the default
 }
 
 TEST_F(RenderCliOutput, AnExistingFileIsReplacedWhole) {

@@ -114,6 +114,34 @@ TEST(TempoMapSmpte, TicksAreFixedFractionsOfASecondWhateverTheTempo) {
     EXPECT_DOUBLE_EQ(map.quarterAtFrame(44100), 2.0);  // at the assumed 120 bpm
 }
 
+// Hostile SMPTE files: the longest delta times (2^28 - 1 ticks) at the
+// coarsest division make ticks whose frames would pass what 64 bits count, or
+// come so close that a tail added to them would; all are refused.
+TEST(TempoMapSmpte, FramesBeyondTheLimitAreRefusedAtEveryRate) {
+    struct Case {
+        int framesPerSecond;
+        int ticksPerFrame;
+        std::uint32_t sampleRate;
+        std::uint64_t tick;
+    };
+    constexpr std::uint64_t kLongestDelta = (1u << 28) - 1;
+    const Case cases[] = {
+        {24, 1, 384000, kLongestDelta * 2200000},   // 5.9e14 ticks: past 2^63 frames
+        {24, 1, 44100, kLongestDelta * 18700000},   // just past 2^63 frames
+        {24, 1, 8000, std::uint64_t{1} << 62},      // past 2^64 frames
+        {29, 1, 384000, kLongestDelta * 2100000},   // drop frame, above the limit
+        {30, 255, 384000, std::uint64_t{1} << 63},  // past 2^64 units per second
+        {24, 1, 384000, kLongestDelta * 600000},    // below 2^63, above the limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.framesPerSecond) + " fps, tick " + std::to_string(c.tick));
+        TempoMap map(smpte(c.framesPerSecond, c.ticksPerFrame), {}, c.sampleRate);
+        EXPECT_THROW(map.frameAt(c.tick), MidiFileError);
+    }
+    TempoMap map(smpte(24, 1), {}, 384000);
+    EXPECT_EQ(map.frameAt(24), 384000);  // one second still counts
+}
+
 TEST(TempoMapSmpte, DropFrameRunsAt2997FramesPerSecond) {
     TempoMap map(smpte(29, 4), {}, kRate);
     EXPECT_EQ(map.frameAt(120), 44144);  // 30 frames: 1.001 s, 44144.1 frames
@@ -137,6 +165,45 @@ TEST(TimedMessages, TracksMergeByTickAndKeepTrackOrderAtOneTick) {
         EXPECT_EQ(timed[i].bytes[0], statuses[i]) << i;
     }
     EXPECT_EQ(timed[4].size, 2);
+}
+
+TEST(TimedMessages, AChannelFilterKeepsThatChannelOnlyAndTheListIsExact) {
+    MidiFile file;
+    file.division = perQuarter(480);
+    MidiTrack track;
+    track.messages = {{0, {0x90, 60, 1}, 3}, {0, {0x99, 36, 1}, 3}, {480, {0x89, 36, 0}, 3},
+                      {960, {0x80, 60, 0}, 3}};
+    file.tracks = {track};
+    TempoMap map(file, kRate);
+    struct Case {
+        int channel;
+        std::vector<std::uint8_t> statuses;
+    };
+    const Case cases[] = {{0, {0x90, 0x99, 0x89, 0x80}}, {1, {0x90, 0x80}}, {10, {0x99, 0x89}},
+                          {2, {}}};
+    for (const Case& c : cases) {
+        MessageFilter filter;
+        filter.channel = c.channel;
+        std::vector<TimedMessage> timed = timeMessages(file, map, filter);
+        std::vector<std::uint8_t> statuses;
+        for (const TimedMessage& message : timed) {
+            statuses.push_back(message.bytes[0]);
+        }
+        EXPECT_EQ(statuses, c.statuses) << "channel " << c.channel;
+        EXPECT_EQ(timed.capacity(), timed.size()) << "channel " << c.channel;
+    }
+}
+
+TEST(TimedMessages, TheSongEndsAtTheLatestEndOfTrack) {
+    MidiFile file;
+    file.division = perQuarter(480);
+    MidiTrack first;
+    first.messages = {{0, {0x90, 60, 1}, 3}};
+    first.endTick = 480;
+    MidiTrack second;
+    second.endTick = 1920;  // no events, a later end: four quarters, 2 s
+    file.tracks = {first, second};
+    EXPECT_EQ(songEndFrame(file, TempoMap(file, kRate)), 88200);
 }
 
 }  // namespace

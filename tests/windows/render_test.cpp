@@ -69,10 +69,10 @@ bool readAudio(const std::string& path, Audio& audio) {
 // which differs from run to run.
 std::string summaryWithoutSpeed(const std::string& text, const std::string& output) {
     std::string line = textLines(text).empty() ? "" : textLines(text).back();
-    std::size_t speed = line.find("x faster than real time");
+    std::size_t speed = line.find("x real time");
     if (speed != std::string::npos) {
         std::size_t start = line.rfind(", ", speed);
-        line.erase(start, speed + std::strlen("x faster than real time") - start);
+        line.erase(start, speed + std::strlen("x real time") - start);
     }
     if (line.compare(0, output.size() + 2, output + ": ") != 0) {
         return "(no summary for " + output + ") " + line;

@@ -1,0 +1,52 @@
+#include "program_choice.h"
+
+#include <strings.h>
+
+#include <vector>
+
+namespace tbhost {
+
+namespace {
+
+bool isWholeNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+VstInt32 findProgram(PluginInstance& plugin, const std::string& wanted, std::string* error) {
+    VstInt32 count = plugin.effect()->numPrograms;
+    if (isWholeNumber(wanted)) {
+        long long index = wanted.size() > 9 ? -1 : std::stoll(wanted);
+        if (index >= 0 && index < count) {
+            return static_cast<VstInt32>(index);
+        }
+        *error = "program index " + wanted + " out of range (the plug-in has " +
+                 std::to_string(count) + " programs" +
+                 (count > 0 ? ": 0 to " + std::to_string(count - 1) : "") + ")";
+        return -1;
+    }
+    std::vector<std::string> names;
+    for (VstInt32 i = 0; i < count; ++i) {
+        names.push_back(plugin.programNameIndexed(i));
+    }
+    for (VstInt32 i = 0; i < count; ++i) {
+        if (names[i] == wanted) {
+            return i;
+        }
+    }
+    for (VstInt32 i = 0; i < count; ++i) {
+        if (strcasecmp(names[i].c_str(), wanted.c_str()) == 0) {
+            return i;
+        }
+    }
+    std::string list;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + ("'" + name + "'");
+    }
+    *error = "unknown program '" + wanted +
+             "' (the plug-in's programs: " + (list.empty() ? "none" : list) + ")";
+    return -1;
+}
+
+}  // namespace tbhost
