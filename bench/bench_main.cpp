@@ -1,5 +1,5 @@
 // Runs every registered benchmark, then prints the engine's cost per
-// voice-sample against the floor and naive kernels of the same voice count.
+// voice-sample against the reference kernels of the same voice count.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,21 +39,35 @@ private:
     std::set<std::string> fastestSeen;
 };
 
+double find(const std::map<std::string, double>& ns, const std::string& name) {
+    const auto found = ns.find(name);
+    return found == ns.end() ? 0.0 : found->second;
+}
+
 void printEngineSummary(const std::map<std::string, double>& ns) {
-    std::printf("\nns per voice-sample; ratios of the engine to the reference kernels\n");
-    std::printf("%7s %6s %10s %10s %10s %13s %13s\n", "voices", "pitch", "engine", "floor", "naive",
-                "engine/floor", "engine/naive");
-    for (int voices : {1, 16, 128}) {
-        const std::string v = std::to_string(voices);
-        const auto floor = ns.find("BM_Floor/voices:" + v);
-        const auto naive = ns.find("BM_Naive/voices:" + v);
-        for (int pitch : {0, 1}) {
-            const auto engine =
-                ns.find("BM_Engine/voices:" + v + "/pitch:" + std::to_string(pitch));
-            if (engine == ns.end() || floor == ns.end() || naive == ns.end()) continue;
-            std::printf("%7d %6s %10.3f %10.3f %10.3f %13.2f %13.2f\n", voices,
-                        pitch ? "on" : "off", engine->second, floor->second, naive->second,
-                        engine->second / floor->second, engine->second / naive->second);
+    std::printf("\nns per voice-sample. engine: the block renderer on held notes; exact: the\n"
+                "exact vector kernel alone (oscillator, gain, in-order sum) on the same\n"
+                "kernel; serial: the scalar oscillator, one voice after another (for one\n"
+                "voice, the serial chain); per-sample: the engine's per-sample definition\n");
+    std::printf("%6s %5s %5s %8s %8s %8s %10s %12s %13s %16s\n", "kernel", "voices", "pitch",
+                "engine", "exact", "serial", "per-sample", "engine/exact", "engine/serial",
+                "per-sample/engine");
+    for (int avx2 : {0, 1}) {
+        for (int voices : {1, 16, 128}) {
+            const std::string v = std::to_string(voices);
+            const std::string isa = "/avx2:" + std::to_string(avx2);
+            const double exact = find(ns, "BM_ExactKernel/voices:" + v + isa);
+            const double serial = find(ns, "BM_Floor/voices:" + v);
+            const double perSample = find(ns, "BM_EnginePerSample/voices:" + v + "/pitch:0");
+            for (int pitch : {0, 1}) {
+                const double engine =
+                    find(ns, "BM_Engine/voices:" + v + "/pitch:" + std::to_string(pitch) + isa);
+                if (engine == 0.0 || exact == 0.0 || serial == 0.0) continue;
+                std::printf("%6s %5d %5s %8.3f %8.3f %8.3f %10.3f %12.2f %13.2f %16.2f\n",
+                            avx2 ? "avx2" : "sse2", voices, pitch ? "on" : "off", engine, exact,
+                            serial, perSample, engine / exact, engine / serial,
+                            perSample / engine);
+            }
         }
     }
 }

@@ -1,16 +1,22 @@
-// Cost of the engine per voice and sample, beside two reference kernels over
-// the same number of voices: the bare recursive oscillator times a gain (the
-// arithmetic floor of any oscillator of this kind) and a sine computed with
-// std::sin every sample (the naive approach).
+// Cost of the engine per voice and sample, beside reference kernels over the
+// same number of voices: the exact vector kernel (the engine's oscillator
+// arithmetic across voices in the engine's own SSE2 or AVX2 kernel, the gain
+// and the in-order sum, and nothing else: no envelopes, no list, no steps),
+// the bare recursive oscillator one voice after another (for one voice: the
+// serial chain that bounds any exact render of it), and a sine computed with
+// std::sin every sample (the naive approach). The engine renders through its
+// block renderer, and through its per-sample definition for comparison.
 //
 // Every benchmark renders blocks of kBlock mono samples and counts voice-samples
 // as items, so items_per_second reads directly as voice-samples per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "bench_items.h"
+#include "oscillator_lanes.h"
 #include "tone_engine.h"
 
 namespace {
@@ -32,7 +38,38 @@ void prepareEngine(ToneEngine& engine, int voices, bool pitchEnvelope) {
     for (int k = 0; k < 4 * 44100 / 10; ++k) engine.render();
 }
 
+// Arg "avx2": 1 for the AVX2 kernel, 0 for the SSE2 one.
+bool chooseKernel(benchmark::State& state, int arg) {
+    if (state.range(arg) != 0 && !ToneEngine::processorHasAvx2()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return false;
+    }
+    return true;
+}
+
+const OscillatorKernel& kernelFor(benchmark::State& state, int arg) {
+    return state.range(arg) != 0 ? kAvx2Kernel : kSse2Kernel;
+}
+
 void BM_Engine(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    if (!chooseKernel(state, 2)) return;
+    ToneEngine engine(static_cast<float>(kRate));
+    engine.setRenderPath(state.range(2) != 0 ? EngineRenderPath::kAvx2Runs
+                                             : EngineRenderPath::kSse2Runs);
+    prepareEngine(engine, voices, state.range(1) != 0);
+    if (engine.getActiveCount() != voices) state.SkipWithError("voices not sounding");
+    std::vector<float> out(kBlock);
+    for (auto _ : state) {
+        engine.renderBlock(out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    reportItems(state, int64_t{kBlock} * voices);
+}
+
+// The per-sample definition the block renderer reproduces.
+void BM_EnginePerSample(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     ToneEngine engine(static_cast<float>(kRate));
     prepareEngine(engine, voices, state.range(1) != 0);
@@ -42,6 +79,42 @@ void BM_Engine(benchmark::State& state) {
             float sample = engine.render();
             benchmark::DoNotOptimize(sample);
         }
+    }
+    reportItems(state, int64_t{kBlock} * voices);
+}
+
+// The oscillators, gains and in-order sum alone, in the kernel the engine
+// picked, over chunks of the engine's size.
+void BM_ExactKernel(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    if (!chooseKernel(state, 1)) return;
+    const OscillatorKernel& kernel = kernelFor(state, 1);
+    const int groupCount = (voices + kernel.lanes - 1) / kernel.lanes;
+    std::vector<OscillatorLanes> groups(groupCount);
+    std::vector<float> rows(static_cast<size_t>(groupCount * kernel.lanes) * kRunChunk);
+    for (int v = 0; v < groupCount * kernel.lanes; ++v) {
+        OscillatorLanes& g = groups[v / kernel.lanes];
+        const int l = v % kernel.lanes;
+        const double hz = 440.0 * std::pow(2.0, (noteFor(v % voices, voices) - 69) / 12.0);
+        g.u[l] = 1.0;
+        g.w[l] = 0.0;
+        g.coefficient[l] = static_cast<float>(2.0 * std::sin(M_PI * hz / kRate));
+        g.gain[l] = static_cast<double>(0.8f) * 0.8f;
+        g.column[l] = rows.data() + static_cast<size_t>(v) * kRunChunk;
+    }
+    std::vector<float> out(kBlock);
+    for (auto _ : state) {
+        for (int start = 0; start < kBlock; start += kRunChunk) {
+            for (int first = 0; first < groupCount; first += kMaxBatch) {
+                OscillatorLanes* batch[kMaxBatch];
+                const int count = std::min(kMaxBatch, groupCount - first);
+                for (int b = 0; b < count; ++b) batch[b] = &groups[first + b];
+                kernel.oscillate(batch, count, 0, kRunChunk);
+            }
+            kernel.sumRows(rows.data(), kRunChunk, voices, kRunChunk, out.data() + start);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     reportItems(state, int64_t{kBlock} * voices);
 }
@@ -104,7 +177,15 @@ void BM_Naive(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Engine)
+    ->ArgNames({"voices", "pitch", "avx2"})
+    ->ArgsProduct({{1, 16, 128}, {0, 1}, {0, 1}})
+    ->ComputeStatistics("min", fastestRepetition);
+BENCHMARK(BM_EnginePerSample)
     ->ArgNames({"voices", "pitch"})
+    ->ArgsProduct({{1, 16, 128}, {0}})
+    ->ComputeStatistics("min", fastestRepetition);
+BENCHMARK(BM_ExactKernel)
+    ->ArgNames({"voices", "avx2"})
     ->ArgsProduct({{1, 16, 128}, {0, 1}})
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_Floor)->ArgName("voices")->Arg(1)->Arg(16)->Arg(128)->ComputeStatistics(

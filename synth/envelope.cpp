@@ -17,11 +17,6 @@ float stageTime(float raw, float length) {
 float stageRate(float time, float sampleRate) {
     return static_cast<float>((kShapeTableSize / static_cast<double>(sampleRate)) * (1.0 / time));
 }
-
-// The curve's value between entry i and its neighbour, with the signed fraction f.
-double curve(double entry, double neighbour, double f) {
-    return (entry + f * (neighbour - entry) + 1.0) / 2.0;
-}
 }  // namespace
 
 void Envelope::setAttack(float v, float sampleRate) {
@@ -76,64 +71,4 @@ void Envelope::release() {
     // An attack keeps its position; a sustain already sits at the top.
     if (state.stage == kStageDecay) state.position = kStageTopPosition;
     state.stage = kStageRelease;
-}
-
-bool Envelope::step(const float* table, bool released) {
-    // The sustain reads no table; the other stages read it around the position.
-    const double p = state.position;
-    int i = 0;
-    double f = 0.0;
-    const bool readsTable =
-        state.stage == kStageRelease ||
-        (!released && (state.stage == kStageAttack || state.stage == kStageDecay));
-    if (readsTable) {
-        i = nearestTableIndex(state.position);
-        f = p - i;
-    }
-
-    switch (state.stage) {
-        case kStageAttack:
-            if (released) return false;
-            state.value = static_cast<float>(curve(table[i], table[i + 1], f));
-            state.position = static_cast<float>(p + kStepMoveSamples * state.attackRate);
-            if (state.position > kAttackEndPosition) {
-                state.stage = kStageDecay;
-                state.position = decayStart;
-            }
-            return false;
-
-        case kStageDecay: {
-            if (released) return false;
-            const double sustain = settings.sustain;
-            state.value =
-                static_cast<float>(sustain + (1.0 - sustain) * curve(table[i], table[i - 1], f));
-            state.position = static_cast<float>(p - kStepMoveSamples * state.decayRate);
-            if (state.position < kStageEndPosition) {
-                state.stage = kStageSustain;
-                state.position = kStageTopPosition;
-            }
-            return false;
-        }
-
-        case kStageSustain:
-            state.value = settings.sustain;
-            return false;
-
-        case kStageRelease: {
-            // Below index 0.5 (a release begun early in the attack) the first
-            // entry stands in for the missing one below it.
-            const double below = i > 0 ? table[i - 1] : table[0];
-            state.value = static_cast<float>(state.releaseStart * curve(table[i], below, f));
-            state.position = static_cast<float>(p - kStepMoveSamples * state.releaseRate);
-            if (state.position < kStageEndPosition) {
-                state.stage = kStageAttack;
-                state.position = 0.0f;
-                return true;
-            }
-            return false;
-        }
-
-        default:
-            return false;
-    }
 }

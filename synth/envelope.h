@@ -108,3 +108,70 @@ inline int nearestTableIndex(float p) {
     if (fraction > 0.5f || (fraction == 0.5f && (index & 1) != 0)) ++index;
     return index;
 }
+
+// The curve's value between entry i and its neighbour, with the signed fraction f.
+inline double envelopeCurve(double entry, double neighbour, double f) {
+    return (entry + f * (neighbour - entry) + 1.0) / 2.0;
+}
+
+// In the header so that a voice's step compiles into one piece with it: it
+// runs for every sounding voice every sixth sample.
+inline bool Envelope::step(const float* table, bool released) {
+    // The sustain reads no table; the other stages read it around the position.
+    const double p = state.position;
+    int i = 0;
+    double f = 0.0;
+    const bool readsTable =
+        state.stage == kStageRelease ||
+        (!released && (state.stage == kStageAttack || state.stage == kStageDecay));
+    if (readsTable) {
+        i = nearestTableIndex(state.position);
+        f = p - i;
+    }
+
+    switch (state.stage) {
+        case kStageAttack:
+            if (released) return false;
+            state.value = static_cast<float>(envelopeCurve(table[i], table[i + 1], f));
+            state.position = static_cast<float>(p + kStepMoveSamples * state.attackRate);
+            if (state.position > kAttackEndPosition) {
+                state.stage = kStageDecay;
+                state.position = decayStart;
+            }
+            return false;
+
+        case kStageDecay: {
+            if (released) return false;
+            const double sustain = settings.sustain;
+            state.value =
+                static_cast<float>(sustain + (1.0 - sustain) * envelopeCurve(table[i], table[i - 1], f));
+            state.position = static_cast<float>(p - kStepMoveSamples * state.decayRate);
+            if (state.position < kStageEndPosition) {
+                state.stage = kStageSustain;
+                state.position = kStageTopPosition;
+            }
+            return false;
+        }
+
+        case kStageSustain:
+            state.value = settings.sustain;
+            return false;
+
+        case kStageRelease: {
+            // Below index 0.5 (a release begun early in the attack) the first
+            // entry stands in for the missing one below it.
+            const double below = i > 0 ? table[i - 1] : table[0];
+            state.value = static_cast<float>(state.releaseStart * envelopeCurve(table[i], below, f));
+            state.position = static_cast<float>(p - kStepMoveSamples * state.releaseRate);
+            if (state.position < kStageEndPosition) {
+                state.stage = kStageAttack;
+                state.position = 0.0f;
+                return true;
+            }
+            return false;
+        }
+
+        default:
+            return false;
+    }
+}

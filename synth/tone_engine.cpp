@@ -1,16 +1,43 @@
 #include "tone_engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "note_frequencies.h"
 
-ToneEngine::ToneEngine(float rate) {
+bool ToneEngine::processorHasAvx2() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+ToneEngine::ToneEngine(float rate) : runs(kSse2Kernel) {
     sampleRate =
         (rate >= kMinConstructionSampleRate && std::isfinite(rate)) ? rate : kDefaultSampleRate;
     tableFrequency(0);  // builds the note table here rather than on the audio thread
     voices.reserve(kNumVoices);
     for (int i = 0; i < kNumVoices; ++i) voices.emplace_back(sampleRate, shapeTable.data());
     noteSlots.fill(kNoNote);
+    if (processorHasAvx2()) setRenderPath(EngineRenderPath::kAvx2Runs);
+}
+
+bool ToneEngine::setRenderPath(EngineRenderPath path) {
+    switch (path) {
+        case EngineRenderPath::kPerSample:
+            break;
+        case EngineRenderPath::kSse2Runs:
+            runs.setKernel(kSse2Kernel);
+            break;
+        case EngineRenderPath::kAvx2Runs:
+            if (!processorHasAvx2()) return false;
+            runs.setKernel(kAvx2Kernel);
+            break;
+    }
+    renderPath = path;
+    return true;
 }
 
 void ToneEngine::noteOn(int note, float velocity) {
@@ -23,6 +50,7 @@ void ToneEngine::noteOn(int note, float velocity) {
         if (!voices[i].isActive()) {
             voices[i].start(note, velocity);
             noteSlots[i] = note;
+            activeFlagsChanged = true;
             return;
         }
     }
@@ -58,6 +86,7 @@ float ToneEngine::render() {
     if (--refreshCountdown < 0) {
         refreshCountdown = kRendersPerRefresh - 1;
         rebuildActiveList();
+        activeFlagsChanged = true;  // a voice may end before the next refresh
     }
     // Locals, so that the loop need not reload them after each voice's stores.
     ToneVoice* const pool = voices.data();
@@ -74,4 +103,41 @@ void ToneEngine::rebuildActiveList() {
         if (voices[i].isActive()) activeList[count++] = i;
     }
     activeCount = count;
+}
+
+void ToneEngine::renderBlock(float* out, int frames) {
+    if (renderPath == EngineRenderPath::kPerSample) {
+        for (int i = 0; i < frames; ++i) out[i] = render();
+        return;
+    }
+    renderRuns(out, frames);
+}
+
+void ToneEngine::renderRuns(float* out, int frames) {
+    int done = 0;
+    while (done < frames) {
+        // A refresh on this very sample rebuilds first, as render would.
+        if (refreshCountdown == 0 && listStale()) {
+            rebuildActiveList();
+            activeFlagsChanged = false;
+        }
+        // A stale list holds until the next refresh; a fresh one until the
+        // end, since only ends can change it, and a run drops ended voices
+        // itself.
+        int length = frames - done;
+        if (listStale() && refreshCountdown > 0) length = std::min(length, int{refreshCountdown});
+        activeCount = runs.render(voices.data(), activeList.data(), activeCount, refreshCountdown,
+                                  length, out + done);
+        done += length;
+        // The countdown after `length` renders.
+        if (length <= refreshCountdown) {
+            refreshCountdown -= length;
+        } else {
+            refreshCountdown =
+                kRendersPerRefresh - 1 - (length - 1 - refreshCountdown) % kRendersPerRefresh;
+        }
+        for (int k = 0; k < activeCount && !activeFlagsChanged; ++k) {
+            if (!voices[activeList[k]].isActive()) activeFlagsChanged = true;
+        }
+    }
 }

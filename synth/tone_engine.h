@@ -3,8 +3,14 @@
 //
 // A note-on takes the lowest-numbered idle voice; a held note is not struck
 // again; with no idle voice the note is dropped. Idle voices cost nothing: the
-// list of sounding voices is rebuilt every sixth render and only those voices
+// list of sounding voices is refreshed every sixth render and only those voices
 // are rendered.
+//
+// Two renderers give the same samples, bit for bit: render, one sample at a
+// time, is the definition; renderBlock renders whole host blocks in runs
+// between changes of the list (voice_runs.h), with the voices' oscillators in
+// vector registers. The list is only rebuilt at a refresh when a voice started
+// or ended since the last rebuild, which gives the list the walk would give.
 //
 // Threads: noteOn, noteOff, pitchBend and render run on the audio thread and
 // allocate nothing, take no lock and make no system call. setParameter may run
@@ -20,11 +26,18 @@
 #include "relaxed_float.h"
 #include "shape_table.h"
 #include "tone_voice.h"
+#include "voice_runs.h"
 
-constexpr int kNumVoices = 128;
 constexpr int kNoNote = -1;
-constexpr float kMinConstructionSampleRate = 16000.0f;  // below this the default is taken
-constexpr int kRendersPerRefresh = 6;                   // the active list's rebuild period
+// The engine's floor for the rate it is built with: below it the default is
+// taken. Higher than the voices' floor (kMinVoiceSampleRate) on purpose: it
+// only judges the rate the plug-in has before any resume.
+constexpr float kMinConstructionSampleRate = 16000.0f;
+constexpr int kRendersPerRefresh = 6;  // the active list's refresh period
+
+// How renderBlock renders: per sample through render, or in runs with one of
+// the vector kernels.
+enum class EngineRenderPath { kPerSample, kSse2Runs, kAvx2Runs };
 
 class ToneEngine {
 public:
@@ -43,8 +56,20 @@ public:
     // Any positive rate stands, however low; a rate that is not a positive
     // finite number is ignored.
     void setSampleRate(float sampleRate);
-    // The next output sample: the plain sum of the sounding voices.
+    // [audio-thread] The next output sample: the plain sum of the sounding
+    // voices. The per-sample definition of the engine's output.
     float render();
+    // [audio-thread] The next `frames` samples into out, the same as that many
+    // calls of render. Allocates nothing.
+    void renderBlock(float* out, int frames);
+
+    // [main-thread] Chooses renderBlock's path; answers false (and keeps the
+    // path) for AVX2 on a processor without it. The engine starts with the
+    // fastest path the processor has.
+    bool setRenderPath(EngineRenderPath path);
+    EngineRenderPath getRenderPath() const { return renderPath; }
+    // Whether this processor can run the AVX2 path.
+    static bool processorHasAvx2();
 
     // Read-only views, for tests and tools.
     float getSampleRate() const { return sampleRate; }
@@ -57,6 +82,12 @@ public:
 
 private:
     void rebuildActiveList();
+    // Renders frames samples in runs; the list is fixed within a run but for
+    // voices that end in it.
+    void renderRuns(float* out, int frames);
+
+    // The active flags changed since the last rebuild: a voice started or ended.
+    bool listStale() const { return activeFlagsChanged; }
 
     RelaxedFloat sampleRate;
     std::vector<ToneVoice> voices;
@@ -65,4 +96,10 @@ private:
     int32_t activeCount = 0;
     std::array<int32_t, kNumVoices> activeList{};
     ShapeTable shapeTable;
+    EngineRenderPath renderPath = EngineRenderPath::kSse2Runs;
+    // Set by a start, and by a run in which a voice ended without leaving the
+    // list yet; cleared by a rebuild. render rebuilds at every refresh and,
+    // since it cannot see ends, leaves this set.
+    bool activeFlagsChanged = false;
+    VoiceRunRenderer runs;
 };

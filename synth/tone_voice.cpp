@@ -1,11 +1,22 @@
 #include "tone_voice.h"
 
+#include <cstring>
+
 #include "note_frequencies.h"
 
 namespace {
 constexpr double kPitchRange = 4.0;  // the pitch envelope's top is four times the note
 constexpr int kBendSemitones = 2;
 constexpr double kBendCentre = 0.5;
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether an envelope's step would leave it as it is: a sustain whose value is
+// already the level, or an attack or decay held still by the released flag.
+bool standsStill(const EnvelopeState& state, float sustain, bool released) {
+    if (state.stage == kStageSustain) return sameBits(state.value, sustain);
+    return released && (state.stage == kStageAttack || state.stage == kStageDecay);
+}
 }  // namespace
 
 float octaveFactorFor(float value) {
@@ -112,9 +123,36 @@ void ToneVoice::step() {
     const double d = pitchDepth;
     if (d > 0.0) {
         pitch().step(shapeTable, released);
-        const double f0 = noteFrequency;
-        const double e = pitchState.value;
-        setFrequency(f0 * kPitchRange * e * d + f0 * (1.0 - d));
+        setFrequency(pitchedFrequency());
+    }
+}
+
+double ToneVoice::pitchedFrequency() const {
+    const double d = pitchDepth;
+    const double f0 = noteFrequency;
+    const double e = pitchState.value;
+    return f0 * kPitchRange * e * d + f0 * (1.0 - d);
+}
+
+bool ToneVoice::stepChangesNothing() const {
+    if (frequencyMoved()) return false;
+    if (!standsStill(amplitudeState, amplitudeSettings.sustain, released)) return false;
+    const double d = pitchDepth;
+    if (!(d > 0.0)) return true;
+    if (!standsStill(pitchState, pitchSettings.sustain, released)) return false;
+    double f = pitchedFrequency();
+    if (f < kMinFrequency) f = kMinFrequency;
+    return sameBits(static_cast<float>(f), currentFrequency) &&
+           sameBits(currentFrequency, coefficientFrequency) &&
+           sameBits(sampleRate, coefficientRate);
+}
+
+void ToneVoice::advanceStepCountdown(int renders) {
+    // Each render decrements; running out restarts the count at kSamplesPerStep - 1.
+    if (renders <= stepCountdown) {
+        stepCountdown -= renders;
+    } else {
+        stepCountdown = kSamplesPerStep - 1 - (renders - 1 - stepCountdown) % kSamplesPerStep;
     }
 }
 
@@ -125,7 +163,13 @@ void ToneVoice::setFrequency(double f) {
 }
 
 void ToneVoice::updateCoefficient() {
-    coefficient = static_cast<float>(2.0 * std::sin(kPi * currentFrequency / sampleRate));
+    const float rate = sampleRate;
+    if (sameBits(currentFrequency, coefficientFrequency) && sameBits(rate, coefficientRate)) {
+        return;
+    }
+    coefficient = static_cast<float>(2.0 * std::sin(kPi * currentFrequency / rate));
+    coefficientFrequency = currentFrequency;
+    coefficientRate = rate;
 }
 
 void ToneVoice::boundLevel() {

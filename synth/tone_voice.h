@@ -21,9 +21,14 @@
 #include "relaxed_float.h"
 #include "shape_table.h"
 
-constexpr float kMinVoiceSampleRate = 11025.0f;  // below this a starting voice takes the default
+// The voice's own floor, checked when a note starts: below it the voice takes
+// the default. It is the framework's floor for the host's rate (at or below it
+// the host's answer is not believed), so a rate that passed the framework
+// passes here too.
+constexpr float kMinVoiceSampleRate = 11025.0f;
 constexpr float kDefaultSampleRate = 44100.0f;
 constexpr double kMinFrequency = 50.0;  // Hz
+constexpr int kNumVoices = 128;          // the engine's pool
 
 // Parameter indices, as the plug-in numbers them.
 enum ToneParameter {
@@ -56,8 +61,35 @@ public:
     void setParameter(int index, float value);
     void applySampleRate(float sampleRate);
 
-    // The next output sample: amplitude x velocity x u.
+    // [audio-thread] The next output sample: amplitude x velocity x u. This is
+    // the per-sample definition the engine's run renderer reproduces.
     inline float render();
+
+    // [audio-thread] The pieces of render for a renderer that holds the
+    // oscillator elsewhere for a stretch of samples (see voice_runs.h).
+    // What render does before the oscillator on a sample whose countdown
+    // runs out: the envelope step (which leaves u and w alone; answers
+    // whether the voice is still active), then boundIfMoved.
+    bool stepEnvelopes() {
+        step();
+        return active;
+    }
+    // Whether the frequency moved since the level was last bounded.
+    bool frequencyMoved() const { return appliedFrequency != currentFrequency; }
+    // What render does before the oscillator on every sample: the level bound
+    // after a frequency change.
+    void boundIfMoved() {
+        if (frequencyMoved()) boundLevel();
+    }
+    // True when a step now would change nothing but the countdown: both
+    // envelopes stand still at their value and the frequency would stay.
+    bool stepChangesNothing() const;
+    // The countdown after this many renders, as render would leave it.
+    void advanceStepCountdown(int renders);
+    // The factor render applies to u: amplitude value x velocity, exact in double.
+    double outputGain() const {
+        return static_cast<double>(amplitudeState.value) * static_cast<double>(velocity);
+    }
 
     // Read-only views, for the engine and for tests.
     bool isActive() const { return active; }
@@ -95,9 +127,12 @@ private:
 
     // Both envelopes' step and, while the pitch envelope is on, the new frequency.
     void step();
+    // The frequency the pitch envelope's step sets, before the floor.
+    double pitchedFrequency() const;
     // Sets the current frequency (raised to the floor) and its coefficient.
     void setFrequency(double frequency);
-    // coefficient = 2 sin(pi x current frequency / sample rate).
+    // coefficient = 2 sin(pi x current frequency / sample rate); the sine is
+    // skipped when neither input changed since it was last taken.
     void updateCoefficient();
     // Brings |u| + |w| down to 1 after a frequency change.
     void boundLevel();
@@ -123,6 +158,9 @@ private:
     float w = 0.0f;
     EnvelopeState amplitudeState;
     EnvelopeState pitchState;
+    // The frequency and rate the coefficient was computed from; rate 0: none yet.
+    float coefficientFrequency = 0.0f;
+    float coefficientRate = 0.0f;
 };
 
 inline float ToneVoice::render() {
@@ -130,7 +168,7 @@ inline float ToneVoice::render() {
         stepCountdown = kSamplesPerStep - 1;
         step();
     }
-    if (appliedFrequency != currentFrequency) boundLevel();
+    boundIfMoved();
     const double c = coefficient;
     u = static_cast<float>(u - c * w);
     w = static_cast<float>(w + c * u);

@@ -1,5 +1,6 @@
 #include "tonebird.h"
 
+#include <algorithm>
 #include <new>
 
 #include "aeff_editor.h"
@@ -7,6 +8,26 @@
 #include "module_state.h"
 #include "text_copy.h"
 #include "tone_engine.h"
+
+// The plug-in's parameter indices are the engine's.
+static_assert(kTonebirdParams == kNumToneParameters, "one parameter table");
+namespace {
+constexpr bool sameIndex(TonebirdParameter a, ToneParameter b) {
+    return static_cast<int>(a) == static_cast<int>(b);
+}
+}  // namespace
+static_assert(sameIndex(kOctave, kParamOctave), "kOctave");
+static_assert(sameIndex(kAmpAttack, kParamAmpAttack), "kAmpAttack");
+static_assert(sameIndex(kAmpDecay, kParamAmpDecay), "kAmpDecay");
+static_assert(sameIndex(kAmpSustain, kParamAmpSustain), "kAmpSustain");
+static_assert(sameIndex(kAmpRelease, kParamAmpRelease), "kAmpRelease");
+static_assert(sameIndex(kAmpLength, kParamAmpLength), "kAmpLength");
+static_assert(sameIndex(kPitchAttack, kParamPitchAttack), "kPitchAttack");
+static_assert(sameIndex(kPitchDecay, kParamPitchDecay), "kPitchDecay");
+static_assert(sameIndex(kPitchSustain, kParamPitchSustain), "kPitchSustain");
+static_assert(sameIndex(kPitchRelease, kParamPitchRelease), "kPitchRelease");
+static_assert(sameIndex(kPitchLength, kParamPitchLength), "kPitchLength");
+static_assert(sameIndex(kPitchDepth, kParamPitchDepth), "kPitchDepth");
 
 namespace {
 
@@ -18,6 +39,7 @@ const char* const kParameterNames[kTonebirdParams] = {
 constexpr const char* kParameterLabel = "float";
 constexpr float kVelocityScale = 1.0f / 127.0f;
 constexpr float kBendScale = 1.0f / 16384.0f;
+constexpr int kRenderSlice = 256;  // frames the engine renders per call into the block loop
 
 bool isTonebirdParameter(VstInt32 index) { return index >= 0 && index < kTonebirdParams; }
 
@@ -25,19 +47,13 @@ bool isTonebirdParameter(VstInt32 index) { return index >= 0 && index < kTonebir
 
 Tonebird::Tonebird(audioMasterCallback audioMaster, EditorFactory makeEditor)
     : GenericEffect(audioMaster, kTonebirdPrograms, kTonebirdParams) {
-    displayFunctions = new (std::nothrow) DisplayFunction[kTonebirdParams];
-    if (displayFunctions != nullptr) {
-        for (int i = 0; i < kTonebirdParams; ++i) {
-            displayFunctions[i] = displayFloat;
-        }
-    }
     setupPlugin(kTonebirdPrograms, kTonebirdParams);
     try {
         engine = new ToneEngine(hostSampleRate);
     } catch (const std::bad_alloc&) {
         engine = nullptr;
     }
-    if (displayFunctions == nullptr || engine == nullptr) {
+    if (engine == nullptr) {
         // Without its engine the instrument cannot play: the entry point gives
         // the host nothing rather than a silent plug-in.
         outOfMemory = true;
@@ -52,7 +68,6 @@ Tonebird::Tonebird(audioMasterCallback audioMaster, EditorFactory makeEditor)
 Tonebird::~Tonebird() {
     delete engine;
     engine = nullptr;
-    delete[] displayFunctions;
 }
 
 void Tonebird::setupPlugin(int, int) {
@@ -73,8 +88,12 @@ void Tonebird::setupPlugin(int, int) {
 }
 
 void Tonebird::loadFactoryPrograms() {
-    // From the last program down, so that program 0 ends up current and every
-    // voice holds its values.
+    // From the last program down, so that program 0 ends up current. A voice
+    // keeps only the last value of each parameter (a stage time is computed
+    // from its raw value and the length, in whichever order they came), so the
+    // engine skips the 192 values before and takes program 0's at the end, in
+    // index order: every voice ends as if it had taken all of them.
+    engineFollowsParameters = false;
     for (int k = kTonebirdPrograms - 1; k >= 0; --k) {
         setProgram(k);
         for (int i = 0; i < kTonebirdParams; ++i) {
@@ -84,10 +103,14 @@ void Tonebird::loadFactoryPrograms() {
         copyText(name, kFactoryPrograms[k].name, kProgramNameSize - 1);
         setProgramName(name);
     }
+    engineFollowsParameters = true;
+    for (int i = 0; i < kTonebirdParams; ++i) {
+        engine->setParameter(i, getParameter(i));
+    }
 }
 
 void Tonebird::setParameter(VstInt32 index, float value) {
-    if (engine != nullptr) {
+    if (engine != nullptr && engineFollowsParameters) {
         engine->setParameter(index, value);
     }
     GenericEffect::setParameter(index, value);
@@ -104,8 +127,9 @@ void Tonebird::getParameterLabel(VstInt32, char* label) {
 }
 
 void Tonebird::getParameterDisplay(VstInt32 index, char* text) {
-    if (isTonebirdParameter(index) && displayFunctions != nullptr) {
-        displayFunctions[index](getParameter(index), text);
+    // Every parameter shows its value with three decimals.
+    if (isTonebirdParameter(index)) {
+        displayFloat(getParameter(index), text);
     }
 }
 
@@ -143,9 +167,35 @@ StereoSample Tonebird::renderSample() {
 }
 
 void Tonebird::process(float**, float** outputs, VstInt32 sampleFrames) {
-    runAudioLoop<AccumulateStore>(outputs, sampleFrames, [this](VstInt32) { return renderSample(); });
+    renderBlock<AccumulateStore>(outputs, sampleFrames);
 }
 
 void Tonebird::processReplacing(float**, float** outputs, VstInt32 sampleFrames) {
-    runAudioLoop<ReplaceStore>(outputs, sampleFrames, [this](VstInt32) { return renderSample(); });
+    renderBlock<ReplaceStore>(outputs, sampleFrames);
+}
+
+template <typename Store>
+void Tonebird::renderBlock(float** outputs, VstInt32 sampleFrames) {
+    if (engine == nullptr) {
+        runAudioLoop<Store>(outputs, sampleFrames, [this](VstInt32) { return renderSample(); });
+        return;
+    }
+    // The per-sample loop's order: the queue before frame 0, then the frames,
+    // here rendered by the engine a slice at a time.
+    if (sampleFrames > 0 && pendingMidiCount > 0) dispatchMidiQueue(0);
+    float* left = nullptr;
+    float* right = nullptr;
+    if (outputs != nullptr && cEffect.numOutputs > 0) {
+        left = outputs[0];
+        right = cEffect.numOutputs > 1 ? outputs[1] : nullptr;
+    }
+    float slice[kRenderSlice];
+    for (VstInt32 done = 0; done < sampleFrames; done += kRenderSlice) {
+        const int frames = static_cast<int>(std::min<VstInt32>(kRenderSlice, sampleFrames - done));
+        engine->renderBlock(slice, frames);
+        for (int i = 0; i < frames; ++i) {
+            if (left != nullptr) Store::apply(left[done + i], slice[i]);
+            if (right != nullptr) Store::apply(right[done + i], slice[i]);
+        }
+    }
 }

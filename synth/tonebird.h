@@ -18,6 +18,8 @@ class ToneEngine;
 constexpr int kTonebirdPrograms = 8;
 constexpr int kTonebirdParams = 12;
 
+// The parameter indices, as the editor's control tags use them; the same as
+// the engine's ToneParameter (tied in tonebird.cpp).
 enum TonebirdParameter : int {
     kOctave = 0,
     kAmpAttack,
@@ -54,17 +56,21 @@ public:
     void noteOff(int channel, int note, int velocity, int deltaFrames) override;
     void pitchBend(int channel, int lsb, int msb, int deltaFrames) override;
 
-    // One output frame: the engine's next sample on both channels.
+    // [audio-thread] One output frame: the engine's next sample on both
+    // channels. process and processReplacing give the same frames a block at
+    // a time through the engine's block renderer.
     virtual StereoSample renderSample();
 
     // For tests and tools: the engine (null if it could not be created).
     const ToneEngine* getEngine() const { return engine; }
 
 private:
-    using DisplayFunction = void (*)(float value, char* text);
-
     void loadFactoryPrograms();
+    // process and processReplacing: the queue before the first frame, then
+    // the engine's samples on both outputs.
+    template <typename Store>
+    void renderBlock(float** outputs, VstInt32 sampleFrames);
 
-    DisplayFunction* displayFunctions = nullptr;
     ToneEngine* engine = nullptr;
+    bool engineFollowsParameters = true;  // false while the factory programs load
 };

@@ -11,12 +11,27 @@ constexpr const char* kImageResourceType = "PNG";
 }  // namespace
 
 CBitmap::CBitmap(long id) : resourceId(id) {
+    // The resource stays in the module's memory for the module's life.
     const ResourceBytes bytes = findResource(kImageResourceType, static_cast<int>(id));
+    if (bytes.found() && readPngSize(bytes.data, bytes.size, width, height)) {
+        pendingData = bytes.data;
+        pendingSize = bytes.size;
+    }
+}
+
+void CBitmap::ensurePixels() const {
+    if (pendingData == nullptr) {
+        return;
+    }
     DecodedImage image;
-    if (bytes.found() && decodePng(bytes.data, bytes.size, image)) {
-        width = image.width;
-        height = image.height;
+    const bool decoded = decodePng(pendingData, pendingSize, image);
+    pendingData = nullptr;
+    pendingSize = 0;
+    if (decoded && image.width == width && image.height == height) {
         pixels = std::move(image.pixels);
+    } else {
+        width = 0;
+        height = 0;
     }
 }
 
@@ -32,6 +47,7 @@ void CBitmap::forget() {
 }
 
 Pixel CBitmap::getPixel(int x, int y) const {
+    ensurePixels();
     if (x < 0 || y < 0 || x >= width || y >= height) {
         return 0;
     }
@@ -39,6 +55,7 @@ Pixel CBitmap::getPixel(int x, int y) const {
 }
 
 void CBitmap::setPixel(int x, int y, const CColor& color, std::uint8_t alpha) {
+    ensurePixels();
     if (x < 0 || y < 0 || x >= width || y >= height) {
         return;
     }
@@ -50,7 +67,11 @@ void CBitmap::setPixel(int x, int y, const CColor& color, std::uint8_t alpha) {
 template <typename Combine>
 void CBitmap::drawWith(CDrawContext* context, const CRect& rect, const CPoint& offset,
                        Combine combine) const {
-    if (context == nullptr || width == 0) {
+    if (context == nullptr) {
+        return;
+    }
+    ensurePixels();
+    if (width == 0) {
         return;
     }
     // The bitmap's own extent in context coordinates, cut to rect and the clip.

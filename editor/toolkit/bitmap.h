@@ -1,6 +1,7 @@
 // An image in 32-bit premultiplied-alpha pixels, reference counted.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "color.h"
@@ -10,9 +11,11 @@ class CDrawContext;
 
 class CBitmap {
 public:
-    // [main-thread] The library's resource of type "PNG" with this id, decoded. A resource
-    // that is missing or not a readable PNG gives an empty 0 x 0 bitmap that
-    // draws nothing. The count starts at 1.
+    // [main-thread] The library's resource of type "PNG" with this id. Its size comes from
+    // the PNG's header; its pixels are decoded when first drawn or read. A
+    // resource that is missing or not laid out as a PNG gives an empty 0 x 0
+    // bitmap that draws nothing, as does one whose pixels then fail to
+    // decode (its size becomes 0 x 0 from then on). The count starts at 1.
     explicit CBitmap(long resourceId);
     // [main-thread] A width x height bitmap of transparent pixels, for images made in code.
     CBitmap(int width, int height);
@@ -49,13 +52,19 @@ protected:
     virtual ~CBitmap() = default;
 
 private:
+    // Decodes the resource's pixels on first use.
+    void ensurePixels() const;
+
     template <typename Combine>
     void drawWith(CDrawContext* context, const CRect& rect, const CPoint& offset,
                   Combine combine) const;
 
     long resourceId = -1;
-    int width = 0;
-    int height = 0;
-    std::vector<Pixel> pixels;
+    // The PNG not decoded yet (null once decoded, or for a bitmap made in code).
+    mutable const unsigned char* pendingData = nullptr;
+    mutable std::size_t pendingSize = 0;
+    mutable int width = 0;
+    mutable int height = 0;
+    mutable std::vector<Pixel> pixels;
     int references = 1;
 };

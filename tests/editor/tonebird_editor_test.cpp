@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "png_decoder.h"
 
 namespace {
 
@@ -29,6 +30,24 @@ TEST_F(EditorFixture, SizeIsKnownBeforeTheWindowOpens) {
     EXPECT_EQ(editor->getKnobBitmap(), nullptr);
     ASSERT_NE(editor->getBackgroundBitmap(), nullptr);
     EXPECT_EQ(editor->getBackgroundBitmap()->getResourceId(), 128);
+}
+
+TEST_F(EditorFixture, NoImageIsDecodedBeforeTheWindowOpens) {
+    // A host that builds the plug-in and asks for the editor's size, as
+    // scanning hosts do, pays for no image decoding.
+    const long before = pngDecodeCount();
+    makePlugin(createTonebirdEditor);
+    ERect* rect = nullptr;
+    ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, 285);
+    EXPECT_EQ(rect->bottom, 247);
+    EXPECT_EQ(pngDecodeCount(), before);
+
+    // The open window draws all four images, each decoded once.
+    openEditor();
+    click(tbtest::kAboutClickPoint);
+    EXPECT_EQ(pngDecodeCount(), before + 4);
 }
 
 enum class Kind { kSwitch, kKnob, kEnvelope, kAbout };

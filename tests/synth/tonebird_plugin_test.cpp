@@ -213,7 +213,7 @@ TEST_F(TonebirdPlugin, RenderedNoteFollowsPitchAndEnvelope) {
         EXPECT_LE(p, c.maxPeak) << c;
     }
 
-    // Pitch: note 69 (440 Hz) two octaves... one octave up at factor 2.
+    // Pitch: note 69 (440 Hz) at octave factor 2 sounds at 880 Hz.
     std::vector<double> crossings;
     for (auto i = static_cast<std::size_t>(1.6 * rate); i < static_cast<std::size_t>(1.95 * rate); ++i) {
         if (left[i - 1] < 0.0f && left[i] >= 0.0f) {
@@ -227,8 +227,9 @@ TEST_F(TonebirdPlugin, RenderedNoteFollowsPitchAndEnvelope) {
 }
 
 TEST_F(TonebirdPlugin, SampleRateReachesTheEngineAtResume) {
-    // The same note an octave lower in pitch when the host runs at twice the
-    // rate the engine was told about... the rate arrives only with resume.
+    // The host's rate reaches the engine with resume: at 88200 Hz the note keeps
+    // its pitch (880 Hz at octave factor 2), where an engine left at 44100 Hz
+    // would sound it an octave lower.
     plugin->setProgram(3);
     plugin->setSampleRate(88200.0f);
     plugin->resume();

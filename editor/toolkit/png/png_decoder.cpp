@@ -3,9 +3,23 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 
 namespace {
+
+long decodeCount = 0;  // GUI thread only, as every decode
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t kChunkFrame = 12;  // length, type and CRC around the data
+constexpr std::size_t kHeaderLength = 13;
+// No larger image than the editor could ever show (guards the allocation).
+constexpr std::uint32_t kLargestSide = 16384;
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
 
 struct MemoryReader {
     const unsigned char* data;
@@ -66,6 +80,7 @@ bool decodeInto(png_structp png, png_infop info, MemoryReader& reader, DecodedIm
 
 bool decodePng(const unsigned char* data, std::size_t size, DecodedImage& image) {
     image = DecodedImage();
+    ++decodeCount;
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         return false;
     }
@@ -79,8 +94,7 @@ bool decodePng(const unsigned char* data, std::size_t size, DecodedImage& image)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    // No larger image than the editor could ever show (guards the allocation).
-    png_set_user_limits(png, 16384, 16384);
+    png_set_user_limits(png, kLargestSide, kLargestSide);
 
     MemoryReader reader{data, size, 0};
     std::vector<png_bytep> rows;
@@ -101,3 +115,34 @@ bool decodePng(const unsigned char* data, std::size_t size, DecodedImage& image)
     }
     return true;
 }
+
+bool readPngSize(const unsigned char* data, std::size_t size, int& width, int& height) {
+    width = 0;
+    height = 0;
+    if (data == nullptr || size < sizeof kSignature + kChunkFrame + kHeaderLength ||
+        std::memcmp(data, kSignature, sizeof kSignature) != 0) {
+        return false;
+    }
+    const unsigned char* header = data + sizeof kSignature;
+    if (bigEndian32(header) != kHeaderLength || std::memcmp(header + 4, "IHDR", 4) != 0) {
+        return false;
+    }
+    const std::uint32_t w = bigEndian32(header + 8);
+    const std::uint32_t h = bigEndian32(header + 12);
+    if (w == 0 || h == 0 || w > kLargestSide || h > kLargestSide) return false;
+    // Every chunk whole, up to the end chunk: a cut-off file shows here.
+    std::size_t at = sizeof kSignature;
+    for (;;) {
+        if (size - at < kChunkFrame) return false;
+        const std::uint32_t length = bigEndian32(data + at);
+        if (length > size - at - kChunkFrame) return false;
+        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+        at += kChunkFrame + length;
+        if (end) break;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+long pngDecodeCount() { return decodeCount; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "png_decoder.h"
 #include "toolkit_test_support.h"
 
 namespace {
@@ -59,6 +60,31 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 1,
                 {{10, 20, 30, 255}, {40, 0, 0, 51}}}));
+
+TEST(BitmapDecoding, SizeComesFromTheHeaderAndPixelsAreDecodedOnFirstUse) {
+    const long before = pngDecodeCount();
+    CBitmap* bitmap = new CBitmap(kPixelsImage);
+    EXPECT_EQ(bitmap->getWidth(), 3);
+    EXPECT_EQ(bitmap->getHeight(), 2);
+    EXPECT_EQ(pngDecodeCount(), before);
+
+    EXPECT_EQ(colorOf(bitmap->getPixel(0, 0)), (CColor{255, 0, 0, 255}));
+    EXPECT_EQ(pngDecodeCount(), before + 1);
+    COffscreenContext context(nullptr, 3, 2, CColor{0, 0, 0, 0});
+    bitmap->draw(&context, CRect(0, 0, 3, 2));
+    EXPECT_EQ(pngDecodeCount(), before + 1);
+    bitmap->forget();
+}
+
+TEST(BitmapDecoding, DrawingDecodesAsReadingAPixelDoes) {
+    const long before = pngDecodeCount();
+    CBitmap* bitmap = new CBitmap(kRgbImage);
+    COffscreenContext context(nullptr, 2, 1, CColor{9, 9, 9, 0});
+    bitmap->drawOpaque(&context, CRect(0, 0, 2, 1));
+    EXPECT_EQ(pngDecodeCount(), before + 1);
+    EXPECT_EQ(context.pixelAt(1, 0), solidPixel(CColor{250, 251, 252, 0}));
+    bitmap->forget();
+}
 
 TEST(BitmapDecoding, FilmStripKeepsItsRowsInOrder) {
     CBitmap* strip = new CBitmap(kStripImage);

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Tonebird against the polyphonic synthesizers a Linux user would pick instead:
+# renders five 30-second workloads (silence, a one-voice melody, 16-voice
+# chords, 128 held notes, dense short notes) through Tonebird (program 3,
+# "Simple Whistle") and through Debian's Kars and Nekobi (dpf-plugins-vst),
+# amsynth and ZynAddSubFX with `tonebird-host render` (44.1 kHz, blocks of
+# 512, 32-bit float), runs interleaved and pinned to one core, and prints the
+# table of CPU ratios (Tonebird's user + system time over each peer's, median
+# of the rounds). Then times load to resumed against Nekobi and Kars.
+#
+# Usage: bench/peer-bench.sh [BUILD_DIR]
+#   BUILD_DIR (default build-bench) is configured as a release with the
+#   benchmarks and built here. ROUNDS (default 11) and CORE (default: the
+#   last processor) may be set in the environment. Installs the peers' Debian
+#   packages when missing. Not part of the test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+rounds=${ROUNDS:-11}
+core=${CORE:-$(( $(nproc) - 1 ))}
+
+scripts/install-deps.sh python3 util-linux amsynth zynaddsubfx-vst >/dev/null
+
+# Where a package put its VST 2 plug-in.
+vst_of() {
+  local package=$1 name=$2
+  dpkg -L "$package" | grep -E "/$name\$" | head -n 1
+}
+kars=$(vst_of dpf-plugins-vst Kars-vst.so)
+nekobi=$(vst_of dpf-plugins-vst Nekobi-vst.so)
+amsynth=$(vst_of amsynth amsynth_vst.so)
+zyn=$(vst_of zynaddsubfx-vst ZynAddSubFX.so)
+for found in "$kars" "$nekobi" "$amsynth" "$zyn"; do
+  [ -n "$found" ] || { echo "a peer's VST plug-in was not found" >&2; exit 1; }
+done
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONEBIRD_BUILD_TESTS=OFF \
+  -DTONEBIRD_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "${TONEBIRD_JOBS:-6}" --target tonebird tonebird-host \
+  tonebird-load-bench >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 bench/make_workloads.py "$work/midi"
+mkdir -p "$work/out"
+
+echo "Rendering on core $core, $rounds rounds"
+python3 bench/peer_bench.py "$build/host/cli/tonebird-host" "$core" "$rounds" \
+  "$work/midi" "$work/out" \
+  "Tonebird=$build/plugin/tonebird.so:--program,3" \
+  "Kars=$kars" "Nekobi=$nekobi" "amsynth=$amsynth" "ZynAddSubFX=$zyn"
+
+echo
+taskset -c "$core" "$build/bench/tonebird-load-bench" --rounds 41 \
+  "$build/plugin/tonebird.so" "$nekobi" "$kars"

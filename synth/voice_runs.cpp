@@ -1,0 +1,193 @@
+#include "voice_runs.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "tone_engine.h"
+
+namespace {
+
+constexpr int kNever = INT_MAX;
+constexpr int kPhases = kSamplesPerStep;
+
+// The first list refresh after sample t.
+int refreshAfter(int t, int firstRefresh) {
+    if (t < firstRefresh) return firstRefresh;
+    return firstRefresh + kRendersPerRefresh * ((t - firstRefresh) / kRendersPerRefresh + 1);
+}
+
+}  // namespace
+
+int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int firstRefresh,
+                             int length, float* out) {
+    if (count == 0) {
+        std::fill(out, out + length, 0.0f);
+        return 0;
+    }
+    // A voice or two fill the lanes of the narrower kernel, whose chain is shorter.
+    kernel = count <= kSse2Kernel.lanes ? &kSse2Kernel : chosenKernel;
+    formGroups(voices, list, count, firstRefresh, length);
+    rowsToClear = 0;
+    for (int chunkStart = 0; chunkStart < length; chunkStart += kRunChunk) {
+        const int chunkEnd = std::min(length, chunkStart + kRunChunk);
+        for (int first = 0; first < groupCount; first += kMaxBatch) {
+            renderBatch(first, std::min(kMaxBatch, groupCount - first), chunkStart, chunkEnd,
+                        firstRefresh, length);
+        }
+        kernel->sumRows(columns.data(), kRunChunk, count, chunkEnd - chunkStart, out + chunkStart);
+        // Rows of voices that left in this chunk read 0 in every later chunk.
+        for (int r = 0; r < rowsToClear; ++r) {
+            float* const outputs = row(clearRows[r]);
+            std::fill(outputs, outputs + kRunChunk, 0.0f);
+        }
+        rowsToClear = 0;
+    }
+
+    // Write back the voices that stay, and drop those that left.
+    int kept = 0;
+    for (int g = 0; g < groupCount; ++g) {
+        Group& group = groups[g];
+        for (int l = 0; l < kernel->lanes; ++l) {
+            Lane& lane = group.lane[l];
+            if (lane.voice == nullptr || lane.done) continue;
+            storeLane(group, l);
+            lane.voice->advanceStepCountdown(length);
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        if (!left[k]) list[kept++] = list[k];
+    }
+    return kept;
+}
+
+void VoiceRunRenderer::renderBatch(int first, int count, int chunkStart, int chunkEnd,
+                                   int firstRefresh, int length) {
+    // The batch's groups go through the kernel together between the samples
+    // at which any of them needs a step or a stop.
+    OscillatorLanes* batch[kMaxBatch];
+    for (int b = 0; b < count; ++b) batch[b] = &groups[first + b].lanes;
+    int t = chunkStart;
+    for (;;) {
+        int until = chunkEnd;
+        for (int b = 0; b < count; ++b) until = std::min(until, groups[first + b].nextEvent);
+        if (until > t) {
+            kernel->oscillate(batch, count, t - chunkStart, until - chunkStart);
+            t = until;
+        }
+        if (t >= chunkEnd) break;
+        for (int b = 0; b < count; ++b) {
+            Group& group = groups[first + b];
+            if (group.nextEvent == t) handleEvents(group, t, chunkStart, firstRefresh, length);
+        }
+    }
+}
+
+void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int count,
+                                  int firstRefresh, int length) {
+    // Voices whose steps fall on the same samples share a group, so that a
+    // group's kernel calls break only where all its lanes step.
+    const int width = kernel->lanes;
+    groupCount = 0;
+    for (int phase = 0; phase <= kPhases; ++phase) {
+        int filled = width;
+        for (int k = 0; k < count; ++k) {
+            ToneVoice& voice = voices[list[k]];
+            const int countdown = voice.getStepCountdown();
+            const int voicePhase = (countdown >= 0 && countdown < kPhases) ? countdown : kPhases;
+            if (voicePhase != phase) continue;
+            if (filled == width) {
+                Group& group = groups[groupCount++];
+                for (int l = 0; l < width; ++l) {
+                    group.lane[l] = Lane{nullptr, -1, kNever, kNever, true};
+                    group.lanes.u[l] = group.lanes.w[l] = 0.0;
+                    group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
+                    group.lanes.column[l] = row(kNumVoices);
+                }
+                filled = 0;
+            }
+            startLane(groups[groupCount - 1], filled++, &voice, k, firstRefresh, length);
+        }
+    }
+    for (int k = 0; k < count; ++k) left[k] = false;
+    for (int g = 0; g < groupCount; ++g) updateNextEvent(groups[g]);
+}
+
+void VoiceRunRenderer::startLane(Group& group, int l, ToneVoice* voice, int position,
+                                 int firstRefresh, int length) {
+    Lane& lane = group.lane[l];
+    lane = Lane{voice, position, kNever, kNever, false};
+    const int countdown = voice->getStepCountdown();
+    if (countdown == 0) {
+        lane.nextStep = 0;  // its first sample steps, and bounds after the step
+    } else {
+        voice->boundIfMoved();
+        lane.nextStep = voice->stepChangesNothing() ? kNever : countdown;
+    }
+    // A voice that ended before the run leaves at the first refresh.
+    if (!voice->isActive() && firstRefresh < length) lane.stop = firstRefresh;
+    group.lanes.column[l] = row(position);
+    loadLane(group, l);
+}
+
+void VoiceRunRenderer::loadLane(Group& group, int l) {
+    const ToneVoice& voice = *group.lane[l].voice;
+    group.lanes.u[l] = voice.getU();
+    group.lanes.w[l] = voice.getW();
+    group.lanes.coefficient[l] = voice.getCoefficient();
+    group.lanes.gain[l] = voice.outputGain();
+}
+
+void VoiceRunRenderer::storeLane(Group& group, int l) {
+    group.lane[l].voice->setOscillatorState(static_cast<float>(group.lanes.u[l]),
+                                            static_cast<float>(group.lanes.w[l]));
+}
+
+void VoiceRunRenderer::handleEvents(Group& group, int t, int chunkStart, int firstRefresh,
+                                    int length) {
+    for (int l = 0; l < kernel->lanes; ++l) {
+        Lane& lane = group.lane[l];
+        if (lane.voice == nullptr || lane.done) continue;
+        if (lane.stop == t) {
+            // Leaves the list here: its state is final, its row reads 0 from here on.
+            storeLane(group, l);
+            lane.voice->advanceStepCountdown(t);
+            lane.done = true;
+            left[lane.position] = true;
+            float* const outputs = row(lane.position);
+            std::fill(outputs + (t - chunkStart), outputs + kRunChunk, 0.0f);
+            clearRows[rowsToClear++] = lane.position;
+            group.lanes.column[l] = row(kNumVoices);
+            group.lanes.u[l] = group.lanes.w[l] = 0.0;
+            group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
+            continue;
+        }
+        if (lane.nextStep != t) continue;
+        ToneVoice& voice = *lane.voice;
+        const bool active = voice.stepEnvelopes();
+        if (voice.frequencyMoved()) {
+            // The bound works on the oscillator's state: hand it over and back.
+            storeLane(group, l);
+            voice.boundIfMoved();
+            loadLane(group, l);
+        } else {
+            group.lanes.coefficient[l] = voice.getCoefficient();
+            group.lanes.gain[l] = voice.outputGain();
+        }
+        if (!active && lane.stop == kNever) {
+            const int leave = refreshAfter(t, firstRefresh);
+            if (leave < length) lane.stop = leave;
+        }
+        lane.nextStep = voice.stepChangesNothing() ? kNever : t + kSamplesPerStep;
+    }
+    updateNextEvent(group);
+}
+
+void VoiceRunRenderer::updateNextEvent(Group& group) {
+    int next = kNever;
+    for (int l = 0; l < kernel->lanes; ++l) {
+        const Lane& lane = group.lane[l];
+        if (lane.voice == nullptr || lane.done) continue;
+        next = std::min(next, std::min(lane.nextStep, lane.stop));
+    }
+    group.nextEvent = next;
+}

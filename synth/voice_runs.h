@@ -1,0 +1,83 @@
+// The engine's fast renderer: the sounding voices over a run of samples at
+// once, with the same results, bit for bit, as rendering them sample by sample.
+//
+// Between two changes of the engine's active list, every voice in the list
+// renders every sample, so each voice's stretch can be computed on its own and
+// the outputs summed afterwards, sample by sample in list order. The voices'
+// oscillators go side by side into the lanes of a vector kernel; between
+// kernel calls the voices take their envelope steps where their countdowns
+// fall, through ToneVoice's own step. A voice whose step would change nothing
+// (a held sustain) takes no step call at all; its countdown is moved on at the
+// end of the run by the count the steps would have left.
+//
+// A run is given the list at its start and the samples at which the list is
+// refreshed; a voice ending inside the run renders up to the first refresh
+// after its end and is dropped from the list there, as the engine's rebuild
+// would drop it. No voice starts inside a run.
+//
+// Threads: audio thread only; allocates nothing (all space is held here).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "oscillator_lanes.h"
+#include "tone_voice.h"
+
+constexpr int kRunChunk = 64;  // samples per kernel pass; outputs are held for one chunk
+
+class VoiceRunRenderer {
+public:
+    explicit VoiceRunRenderer(const OscillatorKernel& kernel)
+        : chosenKernel(&kernel), kernel(&kernel) {}
+
+    // The kernel for runs of more voices than SSE2's two lanes; runs of one
+    // or two voices take SSE2's kernel, whose latency is lower.
+    void setKernel(const OscillatorKernel& newKernel) { chosenKernel = &newKernel; }
+    const OscillatorKernel& getKernel() const { return *chosenKernel; }
+
+    // [audio-thread] Renders `length` samples of the voices list[0..count-1]
+    // (ascending voice indices) into out; the list is refreshed at the samples
+    // firstRefresh + 6 j. Voices dropped by those refreshes are removed from
+    // the list; answers the new count.
+    int render(ToneVoice* voices, int32_t* list, int count, int firstRefresh, int length,
+               float* out);
+
+private:
+    struct Lane {
+        ToneVoice* voice;  // null for a lane that only fills its group
+        int position;      // in the list, and the row of its outputs
+        int nextStep;      // run sample of its next step call; kNever when it needs none
+        int stop;          // run sample at which it leaves the list; kNever if it stays
+        bool done;         // left the list: its state is written back
+    };
+    struct Group {
+        OscillatorLanes lanes;
+        Lane lane[kMaxLanes];
+        int nextEvent;
+    };
+    static constexpr int kMaxGroups = kNumVoices + 8;
+    static constexpr int kRows = kNumVoices + 1;  // the last row takes filler lanes
+
+    void formGroups(ToneVoice* voices, const int32_t* list, int count, int firstRefresh,
+                    int length);
+    // Groups first..first+count-1 over one chunk.
+    void renderBatch(int first, int count, int chunkStart, int chunkEnd, int firstRefresh,
+                     int length);
+    void startLane(Group& group, int l, ToneVoice* voice, int position, int firstRefresh,
+                   int length);
+    void loadLane(Group& group, int l);
+    void storeLane(Group& group, int l);
+    void handleEvents(Group& group, int t, int chunkStart, int firstRefresh, int length);
+    void updateNextEvent(Group& group);
+    float* row(int position) { return columns.data() + position * kRunChunk; }
+
+    const OscillatorKernel* chosenKernel;
+    const OscillatorKernel* kernel;  // the current run's
+    int groupCount = 0;
+    alignas(32) std::array<Group, kMaxGroups> groups{};
+    alignas(32) std::array<float, kRows * kRunChunk> columns{};
+    std::array<bool, kNumVoices> left{};  // by list position: dropped during this run
+    std::array<int, kNumVoices> clearRows{};
+    int rowsToClear = 0;
+};

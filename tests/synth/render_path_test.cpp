@@ -1,0 +1,274 @@
+// The engine's block renderer against its per-sample definition, bit for bit:
+// every output sample and, at the end, every field of every voice and of the
+// engine's list. Each case runs a timed script of notes, bends and parameter
+// changes, applied between host blocks as the plug-in applies MIDI, through
+// an engine forced onto one vector kernel and through one rendering sample by
+// sample.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "factory_programs.h"
+#include "tone_engine.h"
+
+namespace {
+
+struct RenderCase {
+    int program;
+    int noteOns;
+    int block;      // host block, frames
+    float rate;     // Hz
+    int lead;       // samples rendered before the script, to shift the six-sample grid
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The script's events, in samples from its start.
+constexpr int kNoteSpacing = 37;  // prime to 6: successive notes fall on every phase
+constexpr int kLength = 24000;
+
+int noteOf(int j) { return (24 + 7 * j) % 128; }
+int noteOnTime(int j) { return j * kNoteSpacing; }
+int noteOffTime(int j) { return noteOnTime(j) + 1500 + 331 * (j % 7); }
+
+// Applies to the engine every event whose time lies in (after, until]: each
+// event at the first block start not before its time.
+void applyEvents(ToneEngine& engine, int noteOns, int after, int until) {
+    const auto due = [&](int time) { return time > after && time <= until; };
+    for (int j = 0; j < noteOns; ++j) {
+        if (due(noteOnTime(j))) engine.noteOn(noteOf(j), (1 + (j * 13) % 127) / 127.0f);
+        if (due(noteOffTime(j))) engine.noteOff(noteOf(j));
+    }
+    if (due(3000)) engine.pitchBend(0.8f);
+    if (due(4100)) engine.setParameter(kParamAmpSustain, 0.3f);
+    if (due(5200)) engine.pitchBend(0.15f);
+    if (due(6000)) engine.setParameter(kParamPitchDepth, 0.4f);
+    if (due(7300)) engine.setParameter(kParamAmpRelease, 0.05f);
+    if (due(8000)) engine.pitchBend(0.5f);
+    if (due(9100)) engine.setParameter(kParamPitchDepth, 0.0f);
+    if (due(10000)) engine.setParameter(kParamAmpLength, 0.1f);
+    if (due(12000)) engine.pitchBend(0.7f);
+}
+
+// Renders the script in host blocks and answers every sample.
+std::vector<float> renderScript(ToneEngine& engine, const RenderCase& c) {
+    for (int i = 0; i < kNumToneParameters; ++i) {
+        engine.setParameter(i, kFactoryPrograms[c.program].values[i]);
+    }
+    engine.setSampleRate(c.rate);
+    std::vector<float> out(c.lead + kLength);
+    engine.renderBlock(out.data(), c.lead);
+    int previousStart = -1;
+    for (int start = 0; start < kLength; start += c.block) {
+        const int frames = std::min(c.block, kLength - start);
+        applyEvents(engine, c.noteOns, previousStart, start);
+        previousStart = start;
+        engine.renderBlock(out.data() + c.lead + start, frames);
+    }
+    return out;
+}
+
+#define EXPECT_SAME_FLOAT(a, b, what) \
+    EXPECT_TRUE(sameBits((a), (b))) << what << ": " << (a) << " vs " << (b)
+
+void expectSameEnvelope(const EnvelopeState& a, const EnvelopeState& b, const std::string& what) {
+    EXPECT_EQ(a.stage, b.stage) << what;
+    EXPECT_SAME_FLOAT(a.value, b.value, what + " value");
+    EXPECT_SAME_FLOAT(a.position, b.position, what + " position");
+    EXPECT_SAME_FLOAT(a.attackRate, b.attackRate, what + " attack rate");
+    EXPECT_SAME_FLOAT(a.decayRate, b.decayRate, what + " decay rate");
+    EXPECT_SAME_FLOAT(a.releaseRate, b.releaseRate, what + " release rate");
+    EXPECT_SAME_FLOAT(a.releaseStart, b.releaseStart, what + " release start");
+}
+
+void expectSameEngine(const ToneEngine& a, const ToneEngine& b) {
+    EXPECT_EQ(a.getRefreshCountdown(), b.getRefreshCountdown());
+    ASSERT_EQ(a.getActiveCount(), b.getActiveCount());
+    for (int k = 0; k < a.getActiveCount(); ++k) {
+        EXPECT_EQ(a.getActiveVoice(k), b.getActiveVoice(k)) << "list position " << k;
+    }
+    for (int i = 0; i < kNumVoices; ++i) {
+        const ToneVoice& x = a.getVoice(i);
+        const ToneVoice& y = b.getVoice(i);
+        const std::string v = "voice " + std::to_string(i);
+        EXPECT_EQ(a.getNoteOfVoice(i), b.getNoteOfVoice(i)) << v;
+        EXPECT_EQ(x.isActive(), y.isActive()) << v;
+        EXPECT_EQ(x.isReleased(), y.isReleased()) << v;
+        EXPECT_EQ(x.getStepCountdown(), y.getStepCountdown()) << v;
+        EXPECT_EQ(x.getNote(), y.getNote()) << v;
+        EXPECT_SAME_FLOAT(x.getNoteFrequency(), y.getNoteFrequency(), v);
+        EXPECT_SAME_FLOAT(x.getCurrentFrequency(), y.getCurrentFrequency(), v);
+        EXPECT_SAME_FLOAT(x.getAppliedFrequency(), y.getAppliedFrequency(), v);
+        EXPECT_SAME_FLOAT(x.getCoefficient(), y.getCoefficient(), v);
+        EXPECT_SAME_FLOAT(x.getU(), y.getU(), v + " u");
+        EXPECT_SAME_FLOAT(x.getW(), y.getW(), v + " w");
+        EXPECT_SAME_FLOAT(x.getVelocity(), y.getVelocity(), v);
+        EXPECT_SAME_FLOAT(x.getSampleRate(), y.getSampleRate(), v);
+        expectSameEnvelope(x.getAmplitudeState(), y.getAmplitudeState(), v + " amplitude");
+        expectSameEnvelope(x.getPitchState(), y.getPitchState(), v + " pitch");
+    }
+}
+
+void expectSameSamples(const std::vector<float>& fast, const std::vector<float>& reference) {
+    ASSERT_EQ(fast.size(), reference.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+        ASSERT_TRUE(sameBits(fast[i], reference[i]))
+            << "sample " << i << ": " << fast[i] << " vs " << reference[i];
+    }
+}
+
+// Whether the script made a sound at all: a comparison of silences proves little.
+bool hasSound(const std::vector<float>& samples) {
+    for (float s : samples) {
+        if (s != 0.0f) return true;
+    }
+    return false;
+}
+
+class RenderPathTest : public ::testing::TestWithParam<EngineRenderPath> {
+protected:
+    void SetUp() override {
+        if (GetParam() == EngineRenderPath::kAvx2Runs && !ToneEngine::processorHasAvx2()) {
+            GTEST_SKIP() << "this processor has no AVX2";
+        }
+    }
+
+    void expectSameAsPerSample(const RenderCase& c) {
+        SCOPED_TRACE("program " + std::to_string(c.program) + ", " + std::to_string(c.noteOns) +
+                     " note-ons, block " + std::to_string(c.block) + ", " +
+                     std::to_string(c.rate) + " Hz, lead " + std::to_string(c.lead));
+        ToneEngine reference(44100.0f);
+        ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
+        ToneEngine fast(44100.0f);
+        ASSERT_TRUE(fast.setRenderPath(GetParam()));
+        const std::vector<float> expected = renderScript(reference, c);
+        const std::vector<float> actual = renderScript(fast, c);
+        EXPECT_TRUE(hasSound(expected));
+        expectSameSamples(actual, expected);
+        expectSameEngine(fast, reference);
+    }
+};
+
+TEST_P(RenderPathTest, EveryProgramAndNoteCountGivesThePerSampleBits) {
+    const int noteCounts[] = {1, 2, 16, 128, 200};
+    const int blocks[] = {1, 37, 64, 512, 4096};
+    const float rates[] = {44100.0f, 48000.0f, 96000.0f};
+    int n = 0;
+    for (int program = 0; program < kTonebirdPrograms; ++program) {
+        for (int count : noteCounts) {
+            expectSameAsPerSample(
+                RenderCase{program, count, blocks[n % 5], rates[(n / 5 + n) % 3], n % 6});
+            ++n;
+        }
+    }
+}
+
+TEST_P(RenderPathTest, EveryBlockSizeRateAndGridPhaseGivesThePerSampleBits) {
+    const int blocks[] = {1, 37, 64, 512, 4096};
+    const float rates[] = {44100.0f, 48000.0f, 96000.0f};
+    int n = 0;
+    for (int block : blocks) {
+        for (float rate : rates) {
+            expectSameAsPerSample(RenderCase{n % 2 == 0 ? 3 : 4, 16, block, rate, n % 6});
+            ++n;
+        }
+    }
+}
+
+TEST_P(RenderPathTest, AVoiceEndingInsideABlockLeavesTheListAsThePerSamplePathDoes) {
+    // The kick drum's release is short: the voice ends well inside a 512-frame
+    // block and leaves the list at the next refresh, as in the definition.
+    ToneEngine reference(44100.0f);
+    ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
+    ToneEngine fast(44100.0f);
+    ASSERT_TRUE(fast.setRenderPath(GetParam()));
+    bool endedInsideABlock = false;
+    for (ToneEngine* engine : {&reference, &fast}) {
+        for (int i = 0; i < kNumToneParameters; ++i) {
+            engine->setParameter(i, kFactoryPrograms[6].values[i]);
+        }
+        engine->noteOn(40, 1.0f);
+        engine->noteOn(52, 0.5f);
+    }
+    std::vector<float> expected(512), actual(512);
+    for (int block = 0; block < 40; ++block) {
+        if (block == 2) {
+            reference.noteOff(40);
+            fast.noteOff(40);
+        }
+        const bool wasActive = fast.getVoice(0).isActive();
+        reference.renderBlock(expected.data(), 512);
+        fast.renderBlock(actual.data(), 512);
+        expectSameSamples(actual, expected);
+        if (wasActive && !fast.getVoice(0).isActive()) endedInsideABlock = true;
+    }
+    EXPECT_TRUE(endedInsideABlock);
+    expectSameEngine(fast, reference);
+}
+
+TEST_P(RenderPathTest, SilenceKeepsEveryCountdownWhereThePerSamplePathHasIt) {
+    ToneEngine reference(44100.0f);
+    ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
+    ToneEngine fast(44100.0f);
+    ASSERT_TRUE(fast.setRenderPath(GetParam()));
+    std::vector<float> expected(1000), actual(1000);
+    for (int frames : {1, 7, 999, 4}) {
+        reference.renderBlock(expected.data(), frames);
+        fast.renderBlock(actual.data(), frames);
+        expectSameEngine(fast, reference);
+        for (int i = 0; i < frames; ++i) EXPECT_TRUE(sameBits(actual[i], 0.0f)) << i;
+    }
+    // A note after the silence starts on the same grid.
+    for (ToneEngine* engine : {&reference, &fast}) engine->noteOn(60, 1.0f);
+    reference.renderBlock(expected.data(), 1000);
+    fast.renderBlock(actual.data(), 1000);
+    expectSameSamples(actual, expected);
+    expectSameEngine(fast, reference);
+}
+
+TEST_P(RenderPathTest, BlocksAndSingleRendersMixOnOneEngine) {
+    // The plug-in's per-sample call and its block loop may both be used.
+    ToneEngine reference(44100.0f);
+    ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
+    ToneEngine fast(44100.0f);
+    ASSERT_TRUE(fast.setRenderPath(GetParam()));
+    for (ToneEngine* engine : {&reference, &fast}) {
+        for (int i = 0; i < kNumToneParameters; ++i) {
+            engine->setParameter(i, kFactoryPrograms[0].values[i]);
+        }
+    }
+    std::vector<float> expected(300), actual(300);
+    for (int round = 0; round < 30; ++round) {
+        for (ToneEngine* engine : {&reference, &fast}) {
+            engine->noteOn(30 + round, 1.0f);
+            if (round > 3) engine->noteOff(26 + round);
+        }
+        const int frames = 50 + 13 * round % 250;
+        reference.renderBlock(expected.data(), frames);
+        fast.renderBlock(actual.data(), frames);
+        for (int i = 0; i < frames; ++i) ASSERT_TRUE(sameBits(actual[i], expected[i])) << i;
+        for (int k = 0; k < round % 7; ++k) ASSERT_TRUE(sameBits(fast.render(), reference.render()));
+    }
+    expectSameEngine(fast, reference);
+}
+
+std::string pathName(const ::testing::TestParamInfo<EngineRenderPath>& info) {
+    return info.param == EngineRenderPath::kAvx2Runs ? "Avx2" : "Sse2";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RenderPathTest,
+                         ::testing::Values(EngineRenderPath::kSse2Runs,
+                                           EngineRenderPath::kAvx2Runs),
+                         pathName);
+
+TEST(RenderPathChoice, TheEngineStartsOnTheFastestKernelTheProcessorHas) {
+    const ToneEngine engine(44100.0f);
+    EXPECT_EQ(engine.getRenderPath(), ToneEngine::processorHasAvx2()
+                                          ? EngineRenderPath::kAvx2Runs
+                                          : EngineRenderPath::kSse2Runs);
+}
+
+}  // namespace
