@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "../framework/fake_host.h"
 #include "factory_programs.h"
+#include "plugin_instance.h"
 #include "tone_engine.h"
 #include "tonebird.h"
 
@@ -46,8 +47,9 @@ void expectSameState(const EnvelopeState& a, const EnvelopeState& b, const std::
 }
 
 TEST(TonebirdConstruction, EveryVoiceHoldsWhatWritingEveryProgramIntoItGives) {
-    FakeHost host;
-    Tonebird synth(&FakeHost::callback);
+    std::unique_ptr<tbhost::PluginInstance> host = tbhost::PluginInstance::createHost();
+    Tonebird synth(tbhost::PluginInstance::callback());
+    host->adopt(synth.getAeffect());
 
     // The long way: each program's stored values (all 0 before it is
     // written), then its factory values, every one into every voice.
