@@ -417,8 +417,18 @@ TEST_F(PlayCommand, ConnectsToThePlaybackPortsByItself) {
                                   const std::string& err) { return contains(err, "Press Ctrl-C"); },
                                kStartLimitMs))
             << host.err;
+        // The test's client learns of new ports and connections a moment
+        // after the server: ask again for a while before taking the answer.
         for (std::size_t i = 0; i < c.outputs.size(); ++i) {
-            EXPECT_EQ(connectionsOf(rig.feeder(), c.outputs[i]), c.connections[i]) << c.outputs[i];
+            std::vector<std::string> seen;
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                seen = connectionsOf(rig.feeder(), c.outputs[i]);
+                if (seen == c.connections[i]) {
+                    break;
+                }
+                usleep(20000);
+            }
+            EXPECT_EQ(seen, c.connections[i]) << c.outputs[i];
         }
         const std::string client = c.outputs[0].substr(0, c.outputs[0].find(':'));
         EXPECT_TRUE(connectionsOf(rig.feeder(), client + ":midi_in").empty());
