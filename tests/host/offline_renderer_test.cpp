@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "loaded_plugin.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -34,11 +35,8 @@ struct Capture {
 class OfflineRender : public testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        library = PluginLibrary::load(PROBE_PLUGIN_PATH, &error);
-        ASSERT_TRUE(library) << error;
-        plugin = PluginInstance::create(*library);
-        ASSERT_TRUE(plugin);
+        ASSERT_NO_FATAL_FAILURE(
+            tbtest::loadPlugin(PROBE_PLUGIN_PATH, HostSettings(), &library, &plugin));
         prepareForRender(*plugin, static_cast<float>(kRate), kBlock);
     }
 

@@ -19,6 +19,7 @@
 #include "jack_live_client.h"
 #include "jack_test_server.h"
 #include "live_bridge.h"
+#include "loaded_plugin.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -29,13 +30,10 @@ TEST(LiveClientThreads, AutomationFromTheMainThreadWhileJackPlays) {
     tbtest::JackTestServer server;
     TBTEST_START_JACK(server);
     std::string error;
-    auto library = PluginLibrary::load(TONEBIRD_PLUGIN_PATH, &error);
-    ASSERT_TRUE(library) << error;
-    HostSettings settings;
-    settings.recordCalls = false;
-    settings.recordMidiOut = false;
-    auto plugin = PluginInstance::create(*library, settings);
-    ASSERT_TRUE(plugin);
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<PluginInstance> plugin;
+    ASSERT_NO_FATAL_FAILURE(
+        tbtest::loadPlugin(TONEBIRD_PLUGIN_PATH, tbtest::quietHost(), &library, &plugin));
     plugin->open();
     LiveBridge bridge(*plugin, 2);
     long reports = 0;
