@@ -47,8 +47,7 @@ class EditorWindowTest : public tbtest::XvfbFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(XvfbFixture::SetUp());
-        setenv("DISPLAY", displayName().c_str(), 1);
-        display = XOpenDisplay(displayName().c_str());
+        display = tbtest::openAsDefaultDisplay(displayName());
         ASSERT_NE(display, nullptr);
         pointer = std::make_unique<tbtest::XTestPointer>(displayName());
         ASSERT_TRUE(pointer->usable()) << "no XTest on the server";

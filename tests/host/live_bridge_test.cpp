@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "live_test_events.h"
+#include "live_bridge_fixtures.h"
 #include "loaded_plugin.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"

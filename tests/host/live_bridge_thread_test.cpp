@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "live_bridge.h"
-#include "live_test_events.h"
-#include "loaded_plugin.h"
+#include "live_bridge_fixtures.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -24,14 +23,11 @@ using tbtest::CountingSink;
 using tbtest::liveMidi;
 
 TEST(LiveBridgeThreads, AutomationFromTheMainThreadWhileAudioRuns) {
-    std::unique_ptr<PluginLibrary> library;
-    std::unique_ptr<PluginInstance> plugin;
-    ASSERT_NO_FATAL_FAILURE(
-        tbtest::loadPlugin(TONEBIRD_PLUGIN_PATH, tbtest::quietHost(), &library, &plugin));
-    plugin->open();
-    LiveBridge bridge(*plugin, 2);
-    long reports = 0;
-    bridge.onReport = [&reports](const EditReport&) { ++reports; };
+    tbtest::LivePlugin live;
+    ASSERT_NO_FATAL_FAILURE(live.open(TONEBIRD_PLUGIN_PATH, 2));
+    std::unique_ptr<PluginInstance>& plugin = live.plugin;
+    LiveBridge& bridge = *live.bridge;
+    const long& reports = live.reports;
     constexpr int kMaxBlock = 256;
     bridge.start(48000.0, 64);
 

@@ -16,7 +16,7 @@
 #include "jack_test_rig.h"
 #include "jack_test_server.h"
 #include "live_bridge.h"
-#include "live_test_events.h"
+#include "live_bridge_fixtures.h"
 #include "loaded_plugin.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"

@@ -19,7 +19,7 @@
 #include "jack_live_client.h"
 #include "jack_test_server.h"
 #include "live_bridge.h"
-#include "loaded_plugin.h"
+#include "live_bridge_fixtures.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -30,14 +30,11 @@ TEST(LiveClientThreads, AutomationFromTheMainThreadWhileJackPlays) {
     tbtest::JackTestServer server;
     TBTEST_START_JACK(server);
     std::string error;
-    std::unique_ptr<PluginLibrary> library;
-    std::unique_ptr<PluginInstance> plugin;
-    ASSERT_NO_FATAL_FAILURE(
-        tbtest::loadPlugin(TONEBIRD_PLUGIN_PATH, tbtest::quietHost(), &library, &plugin));
-    plugin->open();
-    LiveBridge bridge(*plugin, 2);
-    long reports = 0;
-    bridge.onReport = [&reports](const EditReport&) { ++reports; };
+    tbtest::LivePlugin live;
+    ASSERT_NO_FATAL_FAILURE(live.open(TONEBIRD_PLUGIN_PATH, 2));
+    std::unique_ptr<PluginInstance>& plugin = live.plugin;
+    LiveBridge& bridge = *live.bridge;
+    const long& reports = live.reports;
 
     setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
     auto client = JackLiveClient::open("tbtest_play", &error);

@@ -74,8 +74,7 @@ class Lv2UiTest : public tbtest::XvfbFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(XvfbFixture::SetUp());
-        setenv("DISPLAY", displayName().c_str(), 1);
-        display = XOpenDisplay(displayName().c_str());
+        display = tbtest::openAsDefaultDisplay(displayName());
         ASSERT_NE(display, nullptr);
         int event = 0, error = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));

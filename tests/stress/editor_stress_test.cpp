@@ -32,8 +32,7 @@ class EditorStress : public XvfbFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(XvfbFixture::SetUp());
-        setenv("DISPLAY", displayName().c_str(), 1);
-        display = XOpenDisplay(displayName().c_str());
+        display = openAsDefaultDisplay(displayName());
         ASSERT_NE(display, nullptr);
         library = loadTonebird();
         ASSERT_TRUE(library);

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <thread>
 
@@ -28,6 +30,11 @@ bool waitForMap(Display* display, Window window) {
 }
 
 }  // namespace
+
+_XDisplay* openAsDefaultDisplay(const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
+    return XOpenDisplay(display.c_str());
+}
 
 unsigned long makeHostWindow(_XDisplay* display, int width, int height) {
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,

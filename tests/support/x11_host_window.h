@@ -9,6 +9,10 @@ struct _XDisplay;
 
 namespace tbtest {
 
+// Makes display (":N") the one the plug-in under test finds in DISPLAY, and
+// opens a connection to it for the test; null when it cannot be opened.
+_XDisplay* openAsDefaultDisplay(const std::string& display);
+
 // Makes a width x height top-level window at the screen's top left (so window
 // and screen coordinates are the same), maps it and waits at most 10 s for the
 // server to show it. 0 when it was not shown.
