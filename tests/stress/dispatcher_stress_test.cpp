@@ -82,9 +82,9 @@ protected:
         }
         DispatcherArgument argument(opcode, &text[0]);
         plugin->dispatch(opcode, index, value, argument.ptr(), opt);
-        ASSERT_TRUE(argument.buffer().canaryIntact()) << "opcode " << opcode << " wrote past "
-                                                      << argument.buffer().allowedBytes()
-                                                      << " bytes";
+        ASSERT_TRUE(argument.buffer().canaryIntact())
+            << "opcode " << opcode << " wrote past " << argument.buffer().allowedBytes()
+            << " bytes";
         ASSERT_TRUE(argument.writtenTextTerminated()) << "opcode " << opcode << ": no NUL";
         const ERect* rect = argument.editorRect();
         if (rect != nullptr) {

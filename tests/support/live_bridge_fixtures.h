@@ -13,8 +13,8 @@
 namespace tbtest {
 
 // A three-byte MIDI message at frame of the cycle.
-inline tbhost::LiveMidiEvent liveMidi(std::uint32_t frame, std::uint8_t status,
-                                      std::uint8_t data1, std::uint8_t data2) {
+inline tbhost::LiveMidiEvent liveMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1,
+                                      std::uint8_t data2) {
     tbhost::LiveMidiEvent event;
     event.frame = frame;
     event.size = 3;

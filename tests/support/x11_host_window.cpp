@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-
 #include <stdlib.h>
 
 #include <chrono>
@@ -37,9 +36,9 @@ _XDisplay* openAsDefaultDisplay(const std::string& display) {
 }
 
 unsigned long makeHostWindow(_XDisplay* display, int width, int height) {
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
-                                              static_cast<unsigned>(width),
-                                              static_cast<unsigned>(height), 0, 0, 0);
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, 0, 0);
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     if (!waitForMap(display, window)) {
@@ -81,8 +80,7 @@ XTestPointer::~XTestPointer() {
 
 bool XTestPointer::usable() const {
     int event = 0, error = 0, major = 0, minor = 0;
-    return connection != nullptr &&
-           XTestQueryExtension(connection, &event, &error, &major, &minor);
+    return connection != nullptr && XTestQueryExtension(connection, &event, &error, &major, &minor);
 }
 
 void XTestPointer::moveTo(int x, int y) {
