@@ -32,6 +32,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor_layout.h"
 #include "frame.h"
 #include "gui_editor.h"
 #include "host_call_buffers.h"
@@ -55,8 +56,8 @@ constexpr int kFrameBudget = 16384;
 constexpr int kHeldPressBudget = 2;
 constexpr int kMaxEvents = 1100;
 constexpr float kOutputBound = 1.0e6f;
-constexpr int kEditorWidth = 285;
-constexpr int kEditorHeight = 247;
+constexpr int kEditorWidth = editor_layout::kWindowWidth;
+constexpr int kEditorHeight = editor_layout::kWindowHeight;
 
 [[noreturn]] void fail(const char* what, long detail = 0) {
     std::fprintf(stderr, "tonebird_fuzz: %s (%ld)\n", what, detail);

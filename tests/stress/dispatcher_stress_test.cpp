@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_layout.h"
 #include "stress_host.h"
 
 namespace tbtest {
@@ -88,7 +89,7 @@ protected:
         ASSERT_TRUE(argument.writtenTextTerminated()) << "opcode " << opcode << ": no NUL";
         const ERect* rect = argument.editorRect();
         if (rect != nullptr) {
-            ASSERT_EQ(rect->right - rect->left, 285) << "opcode " << opcode;
+            ASSERT_EQ(rect->right - rect->left, editor_layout::kWindowWidth) << "opcode " << opcode;
         }
     }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor_layout.h"
 #include "stress_host.h"
 #include "x11_host_window.h"
 #include "xvfb_fixture.h"
@@ -22,8 +23,8 @@
 namespace tbtest {
 namespace {
 
-constexpr int kWidth = 285;
-constexpr int kHeight = 247;
+constexpr int kWidth = editor_layout::kWindowWidth;
+constexpr int kHeight = editor_layout::kWindowHeight;
 constexpr int kOpenCloseCycles = 200;
 constexpr int kIdleSleepMs = 2;
 constexpr int kMaxIdleRounds = 5000;  // 10 s at most for one step
