@@ -221,21 +221,12 @@ int runPlayCommand(const Arguments& args) {
     if (pluginPath.empty()) {
         return reportFailure(error);
     }
-    auto library = PluginLibrary::load(pluginPath, &error);
-    if (!library) {
+    SoundingPlugin loaded;
+    if (!loadSoundingPlugin(pluginPath, &loaded, &error)) {
         return reportFailure(error);
     }
-    HostSettings settings;
-    settings.recordCalls = false;
-    settings.recordMidiOut = false;
-    auto plugin = PluginInstance::create(*library, settings);
-    if (!plugin) {
-        return reportFailure("'" + pluginPath + "' gave no effect from its entry point");
-    }
+    std::unique_ptr<PluginInstance>& plugin = loaded.plugin;
     AEffect* effect = plugin->effect();
-    if (effect->numOutputs < 1) {
-        return reportFailure("'" + pluginPath + "' has no audio outputs");
-    }
     const int played = std::min(effect->numOutputs, kMaxPlayedOutputs);
     LiveBridge bridge(*plugin, played);
     bridge.onReport = [](const EditReport& report) {

@@ -1,14 +1,28 @@
-// The parameter values the command line sets before a plug-in plays (--set),
-// for every command that takes them (render, play).
+// What every command that makes sound (render, play) does to get a plug-in
+// ready: load it for playing and set the parameter values of --set.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "plugin_instance.h"
+#include "plugin_library.h"
 #include "render_options.h"
 
 namespace tbhost {
+
+// A plug-in instance and the library that holds its code; the library is
+// declared first so that it outlives the instance.
+struct SoundingPlugin {
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<PluginInstance> plugin;
+};
+
+// [main-thread] Loads the plug-in at path as a host that keeps no log of its
+// calls or MIDI output, and checks that it has audio outputs. False, with
+// *error set, when any of that fails.
+bool loadSoundingPlugin(const std::string& path, SoundingPlugin* loaded, std::string* error);
 
 // [main-thread] Sets each parameter in order. False, with *error set and the
 // rest not set, at the first index the plug-in does not have.

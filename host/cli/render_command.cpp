@@ -147,21 +147,12 @@ int render(const RenderOptions& options, const char** step) {
     SongClock clock(*song.tempo, song.signatures);
 
     *step = "loading the plug-in";
-    auto library = PluginLibrary::load(pluginPath, &error);
-    if (!library) {
+    SoundingPlugin loaded;
+    if (!loadSoundingPlugin(pluginPath, &loaded, &error)) {
         return reportFailure(error);
     }
-    HostSettings settings;
-    settings.recordCalls = false;
-    settings.recordMidiOut = false;
-    auto plugin = PluginInstance::create(*library, settings);
-    if (!plugin) {
-        return reportFailure("'" + pluginPath + "' gave no effect from its entry point");
-    }
+    std::unique_ptr<PluginInstance>& plugin = loaded.plugin;
     AEffect* effect = plugin->effect();
-    if (effect->numOutputs < 1) {
-        return reportFailure("'" + pluginPath + "' has no audio outputs");
-    }
     prepareForRender(*plugin, static_cast<float>(options.sampleRate), options.blockSize);
     if (!setUpPlugin(*plugin, options, &error)) {
         return reportFailure(error);

@@ -25,11 +25,11 @@
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "rgb_picture.h"
+#include "x11_host_window.h"
 #include "xvfb_fixture.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -43,49 +43,13 @@ constexpr int kMaxIdleRounds = 4000;  // 20 s of idle at most for one step
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-// Real pointer input on a connection of its own.
-class Pointer {
-public:
-    explicit Pointer(const std::string& display) : connection(XOpenDisplay(display.c_str())) {}
-    ~Pointer() {
-        if (connection != nullptr) {
-            XCloseDisplay(connection);
-        }
-    }
-    Pointer(const Pointer&) = delete;
-    Pointer& operator=(const Pointer&) = delete;
-
-    bool usable() const {
-        int event = 0, error = 0, major = 0, minor = 0;
-        return connection != nullptr &&
-               XTestQueryExtension(connection, &event, &error, &major, &minor);
-    }
-    // Each call returns once the server has handled the input.
-    void moveTo(int x, int y) {
-        XTestFakeMotionEvent(connection, -1, x, y, CurrentTime);
-        XSync(connection, False);
-    }
-    void press() {
-        XTestFakeButtonEvent(connection, Button1, True, CurrentTime);
-        XSync(connection, False);
-    }
-    void release() {
-        XTestFakeButtonEvent(connection, Button1, False, CurrentTime);
-        XSync(connection, False);
-    }
-
-private:
-    Display* connection;
-};
-
 class EditorWindowTest : public tbtest::XvfbFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(XvfbFixture::SetUp());
-        setenv("DISPLAY", displayName().c_str(), 1);
-        display = XOpenDisplay(displayName().c_str());
+        display = tbtest::openAsDefaultDisplay(displayName());
         ASSERT_NE(display, nullptr);
-        pointer = std::make_unique<Pointer>(displayName());
+        pointer = std::make_unique<tbtest::XTestPointer>(displayName());
         ASSERT_TRUE(pointer->usable()) << "no XTest on the server";
 
         std::string error;
@@ -100,11 +64,8 @@ protected:
 
         // The host's window: top-left corner of the screen, so window and
         // screen coordinates are the same.
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0,
-                                     0, 0);
-        XSelectInput(display, parent, StructureNotifyMask);
-        XMapWindow(display, parent);
-        ASSERT_TRUE(waitForMap());
+        parent = tbtest::makeHostWindow(display, kWidth, kHeight);
+        ASSERT_NE(parent, 0u) << "the host's window was not shown";
     }
 
     void TearDown() override {
@@ -123,20 +84,6 @@ protected:
         }
     }
 
-    bool waitForMap() {
-        for (int round = 0; round < kMaxIdleRounds; ++round) {
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == MapNotify && event.xmap.window == parent) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
-        }
-        return false;
-    }
-
     // Opens the editor in the window and idles until its child window is
     // shown and has drawn.
     void openEditor() {
@@ -152,25 +99,7 @@ protected:
         idle(20);
     }
 
-    bool childShown() {
-        Window root = 0, parentOfParent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        bool shown = false;
-        if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) != 0) {
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable) {
-                    shown = true;
-                }
-            }
-            if (children != nullptr) {
-                XFree(children);
-            }
-        }
-        return shown;
-    }
+    bool childShown() { return tbtest::childWindows(display, parent).viewable > 0; }
 
     void idle(int rounds = 1) {
         for (int i = 0; i < rounds; ++i) {
@@ -249,7 +178,7 @@ protected:
 
     Display* display = nullptr;
     Window parent = 0;
-    std::unique_ptr<Pointer> pointer;
+    std::unique_ptr<tbtest::XTestPointer> pointer;
     std::unique_ptr<tbhost::PluginLibrary> library;
     std::unique_ptr<tbhost::PluginInstance> plugin;
     std::unique_ptr<tbtest::LockedLog> reports;  // of plugin's log; goes before it

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor_layout.h"
 #include "frame.h"
 #include "gui_editor.h"
 #include "host_call_buffers.h"
@@ -43,9 +44,10 @@
 
 namespace {
 
-using tbtest::CanaryBuffer;
+using tbtest::DispatcherArgument;
 using tbtest::EventListBuffer;
 using tbtest::PointerKind;
+using tbtest::SysexEvent;
 
 constexpr int kMaxFrames = 4096;
 // Per input, so that each input runs in milliseconds: frames rendered, and
@@ -54,8 +56,8 @@ constexpr int kFrameBudget = 16384;
 constexpr int kHeldPressBudget = 2;
 constexpr int kMaxEvents = 1100;
 constexpr float kOutputBound = 1.0e6f;
-constexpr int kEditorWidth = 285;
-constexpr int kEditorHeight = 247;
+constexpr int kEditorWidth = editor_layout::kWindowWidth;
+constexpr int kEditorHeight = editor_layout::kWindowHeight;
 
 [[noreturn]] void fail(const char* what, long detail = 0) {
     std::fprintf(stderr, "tonebird_fuzz: %s (%ld)\n", what, detail);
@@ -148,44 +150,12 @@ void dispatch(AEffect*& effect, Input& in) {
     const VstInt32 index = in.read<int32_t>();
     const VstIntPtr value = static_cast<VstIntPtr>(in.read<int64_t>());
     const float opt = in.read<float>();
-    const tbtest::OpcodePointer pointer = tbtest::pointerFor(opcode);
     std::vector<char> text;
-    CanaryBuffer buffer(0);
-    ERect* rect = nullptr;
-    void* chunk = nullptr;
-    VstEvents noEvents{};
-    void* ptr = nullptr;
-    switch (pointer.kind) {
-        case PointerKind::kTextIn:
-            text = textFrom(in);
-            ptr = text.data();
-            break;
-        case PointerKind::kTextOut:
-            buffer = CanaryBuffer(static_cast<size_t>(pointer.textLength) + 1);
-            ptr = buffer.data();
-            break;
-        case PointerKind::kPinOut:
-            buffer = CanaryBuffer(sizeof(VstPinProperties));
-            ptr = buffer.data();
-            break;
-        case PointerKind::kChunkIn:
-            buffer = CanaryBuffer(0);
-            ptr = buffer.data();
-            break;
-        case PointerKind::kRectOut:
-            ptr = &rect;
-            break;
-        case PointerKind::kChunkOut:
-            ptr = &chunk;
-            break;
-        case PointerKind::kEvents:
-            ptr = &noEvents;
-            break;
-        case PointerKind::kNone:
-            // With an odd value, a buffer of nothing: it must stay untouched.
-            if (value & 1) ptr = buffer.data();
-            break;
-    }
+    if (tbtest::pointerFor(opcode).kind == PointerKind::kTextIn) text = textFrom(in);
+    DispatcherArgument argument(opcode, text.data());
+    // With an odd value, a buffer of nothing: it must stay untouched.
+    if (value & 1) argument.useEmptyBuffer();
+    void* ptr = argument.ptr();
     if (opcode == effEditOpen) ptr = nullptr;  // the parent window: none offscreen
     effect->dispatcher(effect, opcode, index, value, ptr, opt);
     checkControlState("dispatcher");
@@ -193,10 +163,11 @@ void dispatch(AEffect*& effect, Input& in) {
         effect = newInstance();
         return;
     }
-    if (!buffer.canaryIntact()) fail("a write past the interface's length, opcode", opcode);
-    if (pointer.kind == PointerKind::kTextOut && !buffer.untouchedOrTerminated()) {
-        fail("a text without its NUL, opcode", opcode);
+    if (!argument.buffer().canaryIntact()) {
+        fail("a write past the interface's length, opcode", opcode);
     }
+    if (!argument.writtenTextTerminated()) fail("a text without its NUL, opcode", opcode);
+    const ERect* rect = argument.editorRect();
     if (rect != nullptr && (rect->right - rect->left != kEditorWidth)) fail("editor width");
 }
 
@@ -225,17 +196,6 @@ void render(AEffect* effect, Input& in, bool replacing) {
         }
     }
 }
-
-struct SysexEvent {
-    VstInt32 type;
-    VstInt32 byteSize;
-    VstInt32 deltaFrames;
-    VstInt32 flags;
-    VstInt32 dumpBytes;
-    VstIntPtr reserved1;
-    char* sysexDump;
-    VstIntPtr reserved2;
-};
 
 void sendEvents(AEffect* effect, Input& in) {
     const int count = in.read<uint16_t>() % (kMaxEvents + 1);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "live_bridge_fixtures.h"
+#include "loaded_plugin.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -29,25 +31,13 @@ struct RecordingSink : MidiSink {
     std::vector<Sent> sent;
 };
 
-LiveMidiEvent midi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1,
-                   std::uint8_t data2) {
-    LiveMidiEvent event;
-    event.frame = frame;
-    event.size = 3;
-    event.bytes[0] = status;
-    event.bytes[1] = data1;
-    event.bytes[2] = data2;
-    return event;
-}
+using tbtest::liveMidi;
 
 class LiveBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        library = PluginLibrary::load(PROBE_PLUGIN_PATH, &error);
-        ASSERT_TRUE(library) << error;
-        plugin = PluginInstance::create(*library);
-        ASSERT_TRUE(plugin);
+        ASSERT_NO_FATAL_FAILURE(
+            tbtest::loadPlugin(PROBE_PLUGIN_PATH, HostSettings(), &library, &plugin));
         plugin->open();
         bridge = std::make_unique<LiveBridge>(*plugin, kPorts);
         bridge->onReport = [this](const EditReport& report) { reports.push_back(report); };
@@ -82,18 +72,18 @@ protected:
 };
 
 TEST_F(LiveBridgeTest, EventsReachThePluginAtTheirFrames) {
-    cycle({midi(0, 0x90, 10, 1), midi(17, 0x90, 20, 1), midi(63, 0x91, 30, 1)});
+    cycle({liveMidi(0, 0x90, 10, 1), liveMidi(17, 0x90, 20, 1), liveMidi(63, 0x91, 30, 1)});
     for (int i = 0; i < kBlock; ++i) {
         const float expected = i == 0 ? 10.0f : i == 17 ? 20.0f : i == 63 ? 30.0f : 0.0f;
         EXPECT_FLOAT_EQ(audio[0][i] * 128.0f, expected) << i;
     }
     // A frame past the cycle's end is taken as its last.
-    cycle({midi(500, 0x90, 40, 1)});
+    cycle({liveMidi(500, 0x90, 40, 1)});
     EXPECT_FLOAT_EQ(audio[0][kBlock - 1] * 128.0f, 40.0f);
 }
 
 TEST_F(LiveBridgeTest, ThePluginsMidiOutputGoesToTheSinkInOrder) {
-    cycle({midi(5, 0x90, 60, 100), midi(9, 0x80, 60, 0), midi(40, 0xC0, 7, 0)});
+    cycle({liveMidi(5, 0x90, 60, 100), liveMidi(9, 0x80, 60, 0), liveMidi(40, 0xC0, 7, 0)});
     ASSERT_EQ(sink.sent.size(), 3u);
     // The probe sends its whole list back at once, before the block is played.
     for (const auto& sent : sink.sent) {
@@ -136,19 +126,19 @@ TEST_F(LiveBridgeTest, TheTransportIsTheSongPosition) {
 }
 
 TEST_F(LiveBridgeTest, CountsTheNotesHeld) {
-    cycle({midi(0, 0x90, 60, 100), midi(1, 0x90, 64, 100), midi(2, 0x91, 60, 100)});
+    cycle({liveMidi(0, 0x90, 60, 100), liveMidi(1, 0x90, 64, 100), liveMidi(2, 0x91, 60, 100)});
     EXPECT_EQ(bridge->notesHeld(), 3);
-    cycle({midi(0, 0x80, 60, 0), midi(1, 0x90, 64, 0), midi(2, 0x90, 64, 0)});
+    cycle({liveMidi(0, 0x80, 60, 0), liveMidi(1, 0x90, 64, 0), liveMidi(2, 0x90, 64, 0)});
     EXPECT_EQ(bridge->notesHeld(), 1);  // a note-on at velocity 0 lets go; twice is once
-    cycle({midi(0, 0x90, 70, 1), midi(1, 0xB1, 123, 0)});
+    cycle({liveMidi(0, 0x90, 70, 1), liveMidi(1, 0xB1, 123, 0)});
     EXPECT_EQ(bridge->notesHeld(), 1);  // all notes off on channel 2; 70 on channel 1 holds
 }
 
 TEST_F(LiveBridgeTest, AFormatChangeSilencesCyclesUntilTheMainThreadAppliesIt) {
-    cycle({midi(0, 0x90, 10, 1)});
+    cycle({liveMidi(0, 0x90, 10, 1)});
     const long played = bridge->cyclesPlayed();
     bridge->requestFormat(44100.0, 256);
-    cycle({midi(0, 0x90, 20, 1)}, 256);
+    cycle({liveMidi(0, 0x90, 20, 1)}, 256);
     EXPECT_EQ(bridge->cyclesPlayed(), played);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(audio[0][i], 0.0f) << i;
@@ -157,7 +147,7 @@ TEST_F(LiveBridgeTest, AFormatChangeSilencesCyclesUntilTheMainThreadAppliesIt) {
     EXPECT_EQ(bridge->blockSize(), 256);
     EXPECT_EQ(bridge->respond(audioMasterGetBlockSize, 0, 0, nullptr, 0), 256);
     EXPECT_EQ(bridge->respond(audioMasterGetSampleRate, 0, 0, nullptr, 0), 44100);
-    cycle({midi(200, 0x90, 30, 1)}, 256);
+    cycle({liveMidi(200, 0x90, 30, 1)}, 256);
     EXPECT_EQ(bridge->cyclesPlayed(), played + 1);
     EXPECT_FLOAT_EQ(audio[0][200] * 128.0f, 30.0f);
     // The same format again (as on activation) needs no restart.

@@ -12,41 +12,22 @@
 #include <vector>
 
 #include "live_bridge.h"
+#include "live_bridge_fixtures.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
 namespace tbhost {
 namespace {
 
-struct CountingSink : MidiSink {
-    void send(std::uint32_t, const std::uint8_t*, std::size_t) override { ++sent; }
-    long sent = 0;
-};
-
-LiveMidiEvent midi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1,
-                   std::uint8_t data2) {
-    LiveMidiEvent event;
-    event.frame = frame;
-    event.size = 3;
-    event.bytes[0] = status;
-    event.bytes[1] = data1;
-    event.bytes[2] = data2;
-    return event;
-}
+using tbtest::CountingSink;
+using tbtest::liveMidi;
 
 TEST(LiveBridgeThreads, AutomationFromTheMainThreadWhileAudioRuns) {
-    std::string error;
-    auto library = PluginLibrary::load(TONEBIRD_PLUGIN_PATH, &error);
-    ASSERT_TRUE(library) << error;
-    HostSettings settings;
-    settings.recordCalls = false;
-    settings.recordMidiOut = false;
-    auto plugin = PluginInstance::create(*library, settings);
-    ASSERT_TRUE(plugin);
-    plugin->open();
-    LiveBridge bridge(*plugin, 2);
-    long reports = 0;
-    bridge.onReport = [&reports](const EditReport&) { ++reports; };
+    tbtest::LivePlugin live;
+    ASSERT_NO_FATAL_FAILURE(live.open(TONEBIRD_PLUGIN_PATH, 2));
+    std::unique_ptr<PluginInstance>& plugin = live.plugin;
+    LiveBridge& bridge = *live.bridge;
+    const long& reports = live.reports;
     constexpr int kMaxBlock = 256;
     bridge.start(48000.0, 64);
 
@@ -55,8 +36,8 @@ TEST(LiveBridgeThreads, AutomationFromTheMainThreadWhileAudioRuns) {
     std::thread audio([&] {
         std::vector<float> left(kMaxBlock), right(kMaxBlock);
         float* outputs[2] = {left.data(), right.data()};
-        const LiveMidiEvent ons[] = {midi(0, 0x90, 60, 100), midi(10, 0x90, 67, 90)};
-        const LiveMidiEvent offs[] = {midi(3, 0x80, 60, 0), midi(20, 0x80, 67, 0)};
+        const LiveMidiEvent ons[] = {liveMidi(0, 0x90, 60, 100), liveMidi(10, 0x90, 67, 90)};
+        const LiveMidiEvent offs[] = {liveMidi(3, 0x80, 60, 0), liveMidi(20, 0x80, 67, 0)};
         CountingSink sink;
         TransportState transport;
         transport.rolling = true;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "loaded_plugin.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -31,14 +33,37 @@ struct Capture {
     }
 };
 
+// A song timed at kRate: its tempo map, its clock and its messages at their
+// frames. Stays where it was made (the clock reads the tempo map).
+struct TimedSong {
+    explicit TimedSong(MidiFile songFile)
+        : file(std::move(songFile)),
+          tempo(file, kRate),
+          clock(tempo, file.timeSignatures),
+          messages(timeMessages(file, tempo)) {}
+    TimedSong(const TimedSong&) = delete;
+    TimedSong& operator=(const TimedSong&) = delete;
+
+    MidiFile file;
+    TempoMap tempo;
+    SongClock clock;
+    std::vector<TimedMessage> messages;
+};
+
+// totalFrames in blocks of kBlock, every output of the probe.
+RenderJob probeJob(std::int64_t totalFrames) {
+    RenderJob job;
+    job.totalFrames = totalFrames;
+    job.blockSize = kBlock;
+    job.channels = kProbeOutputs;
+    return job;
+}
+
 class OfflineRender : public testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        library = PluginLibrary::load(PROBE_PLUGIN_PATH, &error);
-        ASSERT_TRUE(library) << error;
-        plugin = PluginInstance::create(*library);
-        ASSERT_TRUE(plugin);
+        ASSERT_NO_FATAL_FAILURE(
+            tbtest::loadPlugin(PROBE_PLUGIN_PATH, HostSettings(), &library, &plugin));
         prepareForRender(*plugin, static_cast<float>(kRate), kBlock);
     }
 
@@ -67,28 +92,22 @@ protected:
 };
 
 TEST_F(OfflineRender, EveryBlockCarriesItsEventsTimeInfoAndTempo) {
-    MidiFile file = song();
-    TempoMap tempo(file, kRate);
-    SongClock clock(tempo, file.timeSignatures);
-    std::vector<TimedMessage> messages = timeMessages(file, tempo);
-    RenderJob job;
-    job.totalFrames = renderLength(messages, 1000);
-    job.blockSize = kBlock;
-    job.channels = kProbeOutputs;
+    TimedSong timed(song());
+    RenderJob job = probeJob(renderLength(timed.messages, 1000));
     job.splitAtEvents = false;
     Capture capture;
-    RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+    RenderResult result = renderSong(*plugin, timed.messages, timed.clock, job, capture.sink());
 
     EXPECT_EQ(result.frames, job.totalFrames);
     EXPECT_FALSE(result.stopped);
-    EXPECT_EQ(result.midiOutCount, static_cast<long>(messages.size()));
+    EXPECT_EQ(result.midiOutCount, static_cast<long>(timed.messages.size()));
     ASSERT_EQ(capture.channels.size(), static_cast<std::size_t>(kProbeOutputs));
     ASSERT_EQ(capture.channels[0].size(), static_cast<std::size_t>(job.totalFrames));
     EXPECT_EQ(capture.blockSizes.back(), job.totalFrames % kBlock);
 
     // Note-ons sound exactly at their frames.
     std::vector<std::int64_t> expectedOnsets;
-    for (const TimedMessage& m : messages) {
+    for (const TimedMessage& m : timed.messages) {
         expectedOnsets.push_back(m.frame);
     }
     std::vector<std::int64_t> onsets;
@@ -101,13 +120,13 @@ TEST_F(OfflineRender, EveryBlockCarriesItsEventsTimeInfoAndTempo) {
 
     for (std::int64_t start = 0; start < job.totalFrames; start += kBlock) {
         auto s = static_cast<std::size_t>(start);
-        VstTimeInfo expected = clock.timeInfoAt(start, start == 0);
+        VstTimeInfo expected = timed.clock.timeInfoAt(start, start == 0);
         EXPECT_FLOAT_EQ(capture.channels[1][s], static_cast<float>(expected.ppqPos)) << start;
         EXPECT_FLOAT_EQ(capture.channels[2][s], start < 22050 ? 120.0f : 240.0f) << start;
         EXPECT_FLOAT_EQ(capture.channels[3][s], static_cast<float>(expected.barStartPos)) << start;
         EXPECT_EQ(capture.channels[4][s], static_cast<float>(expected.flags)) << start;
         long inBlock = 0;
-        for (const TimedMessage& m : messages) {
+        for (const TimedMessage& m : timed.messages) {
             inBlock += (m.frame >= start && m.frame < start + kBlock) ? 1 : 0;
         }
         EXPECT_EQ(capture.channels[5][s], static_cast<float>(inBlock)) << start;
@@ -117,35 +136,29 @@ TEST_F(OfflineRender, EveryBlockCarriesItsEventsTimeInfoAndTempo) {
 }
 
 TEST_F(OfflineRender, TheSinkGetsNoMoreChannelsThanAskedFor) {
-    MidiFile file = song();
-    TempoMap tempo(file, kRate);
-    SongClock clock(tempo, file.timeSignatures);
-    std::vector<TimedMessage> messages = timeMessages(file, tempo);
+    TimedSong timed(song());
     RenderJob job;
     job.totalFrames = 3000;
     job.blockSize = kBlock;
     job.channels = 2;
     Capture capture;
-    renderSong(*plugin, messages, clock, job, capture.sink());
+    renderSong(*plugin, timed.messages, timed.clock, job, capture.sink());
     EXPECT_EQ(capture.channels.size(), 2u);
     EXPECT_EQ(capture.channels[1].size(), 3000u);
 }
 
 TEST_F(OfflineRender, ProgressCanStopTheRender) {
-    MidiFile file = song();
-    TempoMap tempo(file, kRate);
-    SongClock clock(tempo, file.timeSignatures);
-    std::vector<TimedMessage> messages = timeMessages(file, tempo);
+    TimedSong timed(song());
     RenderJob job;
     job.totalFrames = 100000;
     job.blockSize = kBlock;
     Capture capture;
     std::vector<std::int64_t> reported;
-    RenderResult result =
-        renderSong(*plugin, messages, clock, job, capture.sink(), [&](std::int64_t done) {
-            reported.push_back(done);
-            return reported.size() < 3;
-        });
+    RenderResult result = renderSong(*plugin, timed.messages, timed.clock, job, capture.sink(),
+                                     [&](std::int64_t done) {
+                                         reported.push_back(done);
+                                         return reported.size() < 3;
+                                     });
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.frames, 3 * kBlock);
     EXPECT_EQ(reported, (std::vector<std::int64_t>{kBlock, 2 * kBlock, 3 * kBlock}));
@@ -155,16 +168,10 @@ TEST_F(OfflineRender, ProgressCanStopTheRender) {
 // deltaFrames 0 of a block that starts on its frame, the time info of each
 // partial block is that of its own start, and no block passes the block size.
 TEST_F(OfflineRender, BlocksAreSplitAtEventFramesWithTheirOwnTimeInfo) {
-    MidiFile file = song();
-    TempoMap tempo(file, kRate);
-    SongClock clock(tempo, file.timeSignatures);
-    std::vector<TimedMessage> messages = timeMessages(file, tempo);
-    RenderJob job;
-    job.totalFrames = renderLength(messages, 1000);
-    job.blockSize = kBlock;
-    job.channels = kProbeOutputs;
+    TimedSong timed(song());
+    RenderJob job = probeJob(renderLength(timed.messages, 1000));
     Capture capture;
-    renderSong(*plugin, messages, clock, job, capture.sink());
+    renderSong(*plugin, timed.messages, timed.clock, job, capture.sink());
     ASSERT_EQ(capture.channels[0].size(), static_cast<std::size_t>(job.totalFrames));
 
     std::vector<std::int64_t> starts;
@@ -175,19 +182,18 @@ TEST_F(OfflineRender, BlocksAreSplitAtEventFramesWithTheirOwnTimeInfo) {
         starts.push_back(start);
         start += frames;
     }
-    for (const TimedMessage& m : messages) {
+    for (const TimedMessage& m : timed.messages) {
         EXPECT_NE(std::find(starts.begin(), starts.end(), m.frame), starts.end())
             << "no block starts at the event's frame " << m.frame;
     }
     for (std::int64_t blockStart : starts) {
         auto s = static_cast<std::size_t>(blockStart);
-        VstTimeInfo expected = clock.timeInfoAt(blockStart, blockStart == 0);
+        VstTimeInfo expected = timed.clock.timeInfoAt(blockStart, blockStart == 0);
         EXPECT_FLOAT_EQ(capture.channels[1][s], static_cast<float>(expected.ppqPos)) << blockStart;
         EXPECT_FLOAT_EQ(capture.channels[3][s], static_cast<float>(expected.barStartPos))
             << blockStart;
-        long atStart = std::count_if(messages.begin(), messages.end(), [&](const TimedMessage& m) {
-            return m.frame == blockStart;
-        });
+        long atStart = std::count_if(timed.messages.begin(), timed.messages.end(),
+                                     [&](const TimedMessage& m) { return m.frame == blockStart; });
         EXPECT_EQ(capture.channels[5][s], static_cast<float>(atStart)) << blockStart;
     }
 }
@@ -195,11 +201,8 @@ TEST_F(OfflineRender, BlocksAreSplitAtEventFramesWithTheirOwnTimeInfo) {
 // After the song an auto tail runs until the output stayed quiet for the
 // window, or for the most it may add.
 TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
-    MidiFile file = song();
-    TempoMap tempo(file, kRate);
-    SongClock clock(tempo, file.timeSignatures);
-    std::vector<TimedMessage> messages = timeMessages(file, tempo);
-    const std::int64_t lastOnset = messages.back().frame;
+    TimedSong timed(song());
+    const std::int64_t lastOnset = timed.messages.back().frame;
     struct Case {
         int channels;  // 1: the note channel only, silent between onsets; 6: never quiet
         std::int64_t frames;
@@ -207,7 +210,7 @@ TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
     const Case cases[] = {{1, lastOnset + 1 + 300}, {kProbeOutputs, lastOnset + 1 + 5000}};
     for (const Case& c : cases) {
         RenderJob job;
-        job.totalFrames = renderLength(messages, 0);
+        job.totalFrames = renderLength(timed.messages, 0);
         job.blockSize = kBlock;
         job.channels = c.channels;
         job.autoTail.enabled = true;
@@ -215,7 +218,7 @@ TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
         job.autoTail.quietLevel = 1e-5f;
         job.autoTail.maxFrames = 5000;
         Capture capture;
-        RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+        RenderResult result = renderSong(*plugin, timed.messages, timed.clock, job, capture.sink());
         EXPECT_EQ(result.frames, c.frames) << c.channels << " channels";
         EXPECT_EQ(static_cast<std::int64_t>(capture.channels[0].size()), c.frames);
     }
@@ -228,16 +231,11 @@ TEST_F(OfflineRender, EventsBeyondTheCapOfABlockFollowInTheNext) {
     for (TimedMessage& message : messages) {
         message = {0, {0x90, 60, 100}, 3};
     }
-    MidiFile file = song();
-    TempoMap tempo(file, kRate);
-    SongClock clock(tempo, file.timeSignatures);
-    RenderJob job;
-    job.totalFrames = 1000;
-    job.blockSize = kBlock;
-    job.channels = kProbeOutputs;
+    TimedSong timed(song());
+    RenderJob job = probeJob(1000);
     job.maxEventsPerBlock = 2;
     Capture capture;
-    RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+    RenderResult result = renderSong(*plugin, messages, timed.clock, job, capture.sink());
     std::vector<float> perBlock;
     std::int64_t start = 0;
     for (VstInt32 frames : capture.blockSizes) {
@@ -257,27 +255,22 @@ TEST_F(OfflineRender, ProgramChangesCanSelectPrograms) {
     MidiTrack& track = file.tracks[0];
     track.messages.insert(track.messages.begin() + 1, {100, {0xC0, 0}, 2});
     track.messages.insert(track.messages.begin() + 2, {100, {0xC3, 9}, 2});  // beyond: ignored
-    TempoMap tempo(file, kRate);
-    SongClock clock(tempo, file.timeSignatures);
-    std::vector<TimedMessage> messages = timeMessages(file, tempo);
-    RenderJob job;
-    job.totalFrames = renderLength(messages, 0);
-    job.blockSize = kBlock;
-    job.channels = kProbeOutputs;
+    TimedSong timed(file);
+    RenderJob job = probeJob(renderLength(timed.messages, 0));
     job.programChanges = true;
     Capture capture;
     plugin->log().clear();
-    RenderResult result = renderSong(*plugin, messages, clock, job, capture.sink());
+    RenderResult result = renderSong(*plugin, timed.messages, timed.clock, job, capture.sink());
     EXPECT_EQ(result.programChangesApplied, 1);
     EXPECT_EQ(result.programChangesIgnored, 1);
-    EXPECT_EQ(result.midiOutCount, static_cast<long>(messages.size()) - 2);
+    EXPECT_EQ(result.midiOutCount, static_cast<long>(timed.messages.size()) - 2);
     float events = 0.0f;
     std::int64_t start = 0;
     for (VstInt32 frames : capture.blockSizes) {
         events += capture.channels[5][static_cast<std::size_t>(start)];
         start += frames;
     }
-    EXPECT_EQ(events, static_cast<float>(messages.size() - 2));
+    EXPECT_EQ(events, static_cast<float>(timed.messages.size() - 2));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "jack_test_rig.h"
 #include "jack_test_server.h"
 #include "live_bridge.h"
+#include "live_bridge_fixtures.h"
+#include "loaded_plugin.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -24,33 +26,14 @@ namespace {
 
 constexpr int kBlock = 64;
 
-struct CountingSink : MidiSink {
-    void send(std::uint32_t, const std::uint8_t*, std::size_t) override { ++sent; }
-    long sent = 0;
-};
-
-LiveMidiEvent midi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1,
-                   std::uint8_t data2) {
-    LiveMidiEvent event;
-    event.frame = frame;
-    event.size = 3;
-    event.bytes[0] = status;
-    event.bytes[1] = data1;
-    event.bytes[2] = data2;
-    return event;
-}
+using tbtest::CountingSink;
+using tbtest::liveMidi;
 
 class LiveAllocation : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        library = PluginLibrary::load(TONEBIRD_PLUGIN_PATH, &error);
-        ASSERT_TRUE(library) << error;
-        HostSettings settings;
-        settings.recordCalls = false;
-        settings.recordMidiOut = false;
-        plugin = PluginInstance::create(*library, settings);
-        ASSERT_TRUE(plugin);
+        ASSERT_NO_FATAL_FAILURE(
+            tbtest::loadPlugin(TONEBIRD_PLUGIN_PATH, tbtest::quietHost(), &library, &plugin));
         plugin->open();
     }
 
@@ -64,13 +47,13 @@ TEST_F(LiveAllocation, TheBridgesCycleAllocatesNothing) {
     std::vector<LiveMidiEvent> events;
     for (int i = 0; i < 48; ++i) {
         const auto key = static_cast<std::uint8_t>(36 + i);
-        events.push_back(midi(static_cast<std::uint32_t>(i), 0x90 | (i % 16), key, 100));
+        events.push_back(liveMidi(static_cast<std::uint32_t>(i), 0x90 | (i % 16), key, 100));
     }
-    events.push_back(midi(50, 0xE0, 0, 90));
-    events.push_back(midi(51, 0xB0, 1, 64));
+    events.push_back(liveMidi(50, 0xE0, 0, 90));
+    events.push_back(liveMidi(51, 0xB0, 1, 64));
     std::vector<LiveMidiEvent> offs;
     for (int i = 0; i < 48; ++i) {
-        offs.push_back(midi(static_cast<std::uint32_t>(i), 0x80 | (i % 16),
+        offs.push_back(liveMidi(static_cast<std::uint32_t>(i), 0x80 | (i % 16),
                             static_cast<std::uint8_t>(36 + i), 0));
     }
     std::vector<float> left(kBlock), right(kBlock);

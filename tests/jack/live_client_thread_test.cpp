@@ -19,6 +19,7 @@
 #include "jack_live_client.h"
 #include "jack_test_server.h"
 #include "live_bridge.h"
+#include "live_bridge_fixtures.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -29,17 +30,11 @@ TEST(LiveClientThreads, AutomationFromTheMainThreadWhileJackPlays) {
     tbtest::JackTestServer server;
     TBTEST_START_JACK(server);
     std::string error;
-    auto library = PluginLibrary::load(TONEBIRD_PLUGIN_PATH, &error);
-    ASSERT_TRUE(library) << error;
-    HostSettings settings;
-    settings.recordCalls = false;
-    settings.recordMidiOut = false;
-    auto plugin = PluginInstance::create(*library, settings);
-    ASSERT_TRUE(plugin);
-    plugin->open();
-    LiveBridge bridge(*plugin, 2);
-    long reports = 0;
-    bridge.onReport = [&reports](const EditReport&) { ++reports; };
+    tbtest::LivePlugin live;
+    ASSERT_NO_FATAL_FAILURE(live.open(TONEBIRD_PLUGIN_PATH, 2));
+    std::unique_ptr<PluginInstance>& plugin = live.plugin;
+    LiveBridge& bridge = *live.bridge;
+    const long& reports = live.reports;
 
     setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
     auto client = JackLiveClient::open("tbtest_play", &error);

@@ -24,6 +24,7 @@
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "rgb_picture.h"
+#include "x11_host_window.h"
 #include "xvfb_fixture.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
@@ -73,8 +74,7 @@ class Lv2UiTest : public tbtest::XvfbFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(XvfbFixture::SetUp());
-        setenv("DISPLAY", displayName().c_str(), 1);
-        display = XOpenDisplay(displayName().c_str());
+        display = tbtest::openAsDefaultDisplay(displayName());
         ASSERT_NE(display, nullptr);
         int event = 0, error = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
@@ -82,11 +82,8 @@ protected:
 
         // The host's window, at the screen's top left: window and screen
         // coordinates are the same.
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kParentWidth,
-                                     kParentHeight, 0, 0, 0);
-        XSelectInput(display, parent, StructureNotifyMask);
-        XMapWindow(display, parent);
-        ASSERT_TRUE(waitForMap());
+        parent = tbtest::makeHostWindow(display, kParentWidth, kParentHeight);
+        ASSERT_NE(parent, 0u) << "the host's window was not shown";
         host = suil_host_new(UiReports::write, nullptr, nullptr, nullptr);
         ASSERT_NE(host, nullptr);
     }
@@ -104,20 +101,6 @@ protected:
             }
             XCloseDisplay(display);
         }
-    }
-
-    bool waitForMap() {
-        for (int round = 0; round < kMaxIdleRounds; ++round) {
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == MapNotify && event.xmap.window == parent) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
-        }
-        return false;
     }
 
     // Finds the UI through lilv and makes it with suil inside the parent,
@@ -180,21 +163,7 @@ protected:
     // The UI's window in the parent, with the editor's window viewable in it.
     bool editorShown() {
         const Window widget = widgetWindow();
-        Window root = 0, up = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        bool shown = false;
-        if (widget != 0 && XQueryTree(display, widget, &root, &up, &children, &count) != 0) {
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes attributes;
-                shown = shown || (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                                  attributes.map_state == IsViewable);
-            }
-            if (children != nullptr) {
-                XFree(children);
-            }
-        }
-        return shown;
+        return widget != 0 && tbtest::childWindows(display, widget).viewable > 0;
     }
 
     Window widgetWindow() const {
@@ -210,12 +179,7 @@ protected:
         return closed;
     }
 
-    void click(int x, int y) {
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-        XSync(display, False);
-    }
+    void click(int x, int y) { tbtest::XTestPointer(displayName()).click(x, y); }
 
     tbtest::RgbPicture capture() {
         tbtest::RgbPicture picture;
@@ -310,20 +274,16 @@ TEST_F(Lv2UiTest, KnobDragTouchesAndWritesItsPort) {
     // moves from a thread of its own, on a connection of its own.
     std::atomic<bool> done{false};
     std::thread driver([&] {
-        Display* pointer = XOpenDisplay(displayName().c_str());
-        if (pointer != nullptr) {
-            XTestFakeMotionEvent(pointer, -1, 110, 83, CurrentTime);
-            XTestFakeButtonEvent(pointer, Button1, True, CurrentTime);
-            XSync(pointer, False);
+        tbtest::XTestPointer pointer(displayName());
+        if (pointer.usable()) {
+            pointer.moveTo(110, 83);
+            pointer.press();
             for (int x = 120; x <= 150; x += 10) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                XTestFakeMotionEvent(pointer, -1, x, 83, CurrentTime);
-                XSync(pointer, False);
+                pointer.moveTo(x, 83);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            XTestFakeButtonEvent(pointer, Button1, False, CurrentTime);
-            XSync(pointer, False);
-            XCloseDisplay(pointer);
+            pointer.release();
         }
         done = true;
     });

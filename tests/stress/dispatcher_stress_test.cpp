@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_layout.h"
 #include "stress_host.h"
 
 namespace tbtest {
@@ -75,51 +76,20 @@ protected:
 
     // One call with ptr as the opcode takes it; checks what came back.
     void call(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt, int variant) {
-        const OpcodePointer pointer = pointerFor(opcode);
-        CanaryBuffer buffer(0);
-        ERect* rect = nullptr;
-        void* chunk = nullptr;
-        VstEvents noEvents{};
         std::string text;
-        void* ptr = nullptr;
-        switch (pointer.kind) {
-            case PointerKind::kTextOut:
-                buffer = CanaryBuffer(static_cast<size_t>(pointer.textLength) + 1);
-                ptr = buffer.data();
-                break;
-            case PointerKind::kPinOut:
-                buffer = CanaryBuffer(sizeof(VstPinProperties));
-                ptr = buffer.data();
-                break;
-            case PointerKind::kChunkIn:
-                ptr = buffer.data();  // nothing may be read or written beyond it
-                break;
-            case PointerKind::kTextIn: {
-                const std::vector<std::string> texts = textsToRead();
-                text = texts[static_cast<size_t>(variant) % texts.size()];
-                ptr = &text[0];
-                break;
-            }
-            case PointerKind::kRectOut:
-                ptr = &rect;
-                break;
-            case PointerKind::kChunkOut:
-                ptr = &chunk;
-                break;
-            case PointerKind::kEvents:
-                ptr = &noEvents;
-                break;
-            case PointerKind::kNone:
-                break;
+        if (pointerFor(opcode).kind == PointerKind::kTextIn) {
+            const std::vector<std::string> texts = textsToRead();
+            text = texts[static_cast<size_t>(variant) % texts.size()];
         }
-        plugin->dispatch(opcode, index, value, ptr, opt);
-        ASSERT_TRUE(buffer.canaryIntact())
-            << "opcode " << opcode << " wrote past " << buffer.allowedBytes() << " bytes";
-        if (pointer.kind == PointerKind::kTextOut) {
-            ASSERT_TRUE(buffer.untouchedOrTerminated()) << "opcode " << opcode << ": no NUL";
-        }
+        DispatcherArgument argument(opcode, &text[0]);
+        plugin->dispatch(opcode, index, value, argument.ptr(), opt);
+        ASSERT_TRUE(argument.buffer().canaryIntact())
+            << "opcode " << opcode << " wrote past " << argument.buffer().allowedBytes()
+            << " bytes";
+        ASSERT_TRUE(argument.writtenTextTerminated()) << "opcode " << opcode << ": no NUL";
+        const ERect* rect = argument.editorRect();
         if (rect != nullptr) {
-            ASSERT_EQ(rect->right - rect->left, 285) << "opcode " << opcode;
+            ASSERT_EQ(rect->right - rect->left, editor_layout::kWindowWidth) << "opcode " << opcode;
         }
     }
 

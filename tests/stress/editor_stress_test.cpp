@@ -12,18 +12,19 @@
 #include <thread>
 #include <vector>
 
+#include "editor_layout.h"
 #include "stress_host.h"
+#include "x11_host_window.h"
 #include "xvfb_fixture.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 namespace tbtest {
 namespace {
 
-constexpr int kWidth = 285;
-constexpr int kHeight = 247;
+constexpr int kWidth = editor_layout::kWindowWidth;
+constexpr int kHeight = editor_layout::kWindowHeight;
 constexpr int kOpenCloseCycles = 200;
 constexpr int kIdleSleepMs = 2;
 constexpr int kMaxIdleRounds = 5000;  // 10 s at most for one step
@@ -32,18 +33,15 @@ class EditorStress : public XvfbFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(XvfbFixture::SetUp());
-        setenv("DISPLAY", displayName().c_str(), 1);
-        display = XOpenDisplay(displayName().c_str());
+        display = openAsDefaultDisplay(displayName());
         ASSERT_NE(display, nullptr);
         library = loadTonebird();
         ASSERT_TRUE(library);
         plugin = std::make_unique<StressPlugin>(*library);
         ASSERT_TRUE(plugin->valid());
         plugin->startUp();
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0,
-                                     0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
+        parent = makeHostWindow(display, kWidth, kHeight);
+        ASSERT_NE(parent, 0u) << "the host's window was not shown";
     }
 
     void TearDown() override {
@@ -66,21 +64,7 @@ protected:
     // The parent's children that are mapped.
     int shownChildren() {
         XSync(display, False);
-        ::Window root = 0, above = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        int shown = 0;
-        if (XQueryTree(display, parent, &root, &above, &children, &count) != 0) {
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                    attributes.map_state != IsUnmapped) {
-                    ++shown;
-                }
-            }
-            if (children != nullptr) XFree(children);
-        }
-        return shown;
+        return childWindows(display, parent).mapped;
     }
 
     Display* display = nullptr;
@@ -132,8 +116,8 @@ constexpr int kDragRounds = 3;
 const float kProgram0Envelope[4] = {0.4f, 0.6f, 0.0f, 0.6f};
 
 TEST_F(EditorStress, HostClosesTheEditorFromInsideDrags) {
-    Display* input = XOpenDisplay(displayName().c_str());
-    ASSERT_NE(input, nullptr);
+    XTestPointer input(displayName());
+    ASSERT_TRUE(input.usable());
     std::atomic<bool> closeOnIdle{false};
     std::atomic<int> closes{0};
     std::atomic<int> endEdits{0};
@@ -161,17 +145,13 @@ TEST_F(EditorStress, HostClosesTheEditorFromInsideDrags) {
             closeOnIdle = true;
             std::atomic<bool> done{false};
             std::thread pointer([&] {
-                XTestFakeMotionEvent(input, -1, target.x, target.y, CurrentTime);
-                XTestFakeButtonEvent(input, Button1, True, CurrentTime);
-                XSync(input, False);
+                input.moveTo(target.x, target.y);
+                input.press();
                 for (int wait = 0; wait < 2000 && endEdits.load() == endsBefore; ++wait) {
-                    XTestFakeMotionEvent(input, -1, target.x + wait % 5, target.y - wait % 5,
-                                         CurrentTime);
-                    XSync(input, False);
+                    input.moveTo(target.x + wait % 5, target.y - wait % 5);
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
-                XTestFakeButtonEvent(input, Button1, False, CurrentTime);
-                XSync(input, False);
+                input.release();
                 done = true;
             });
             for (int round2 = 0; round2 < kMaxIdleRounds && !done; ++round2) {
@@ -186,7 +166,6 @@ TEST_F(EditorStress, HostClosesTheEditorFromInsideDrags) {
         }
     }
     EXPECT_EQ(closes.load(), drags);
-    XCloseDisplay(input);
     plugin->plugin().onCallback = nullptr;
     reportFigure("closes inside a drag", drags);
 }

@@ -18,17 +18,6 @@ namespace {
 constexpr float kPeakBound = 1024.0f;
 constexpr int kQueueLength = 249;  // events the plug-in holds between two blocks
 
-struct SysexEvent {
-    VstInt32 type;
-    VstInt32 byteSize;
-    VstInt32 deltaFrames;
-    VstInt32 flags;
-    VstInt32 dumpBytes;
-    VstIntPtr reserved1;
-    char* sysexDump;
-    VstIntPtr reserved2;
-};
-
 // A list of count entries, most of them MIDI events of random bytes.
 class RandomList {
 public:

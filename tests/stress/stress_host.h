@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_call_buffers.h"
+#include "loaded_plugin.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
@@ -22,14 +23,6 @@ inline std::unique_ptr<tbhost::PluginLibrary> loadTonebird() {
     auto library = tbhost::PluginLibrary::load(TONEBIRD_PLUGIN_PATH, &error);
     EXPECT_TRUE(library) << error;
     return library;
-}
-
-// A host that keeps no log: a stress run makes millions of callbacks.
-inline tbhost::HostSettings quietHost() {
-    tbhost::HostSettings settings;
-    settings.recordCalls = false;
-    settings.recordMidiOut = false;
-    return settings;
 }
 
 class StressPlugin {

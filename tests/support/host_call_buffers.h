@@ -121,6 +121,85 @@ private:
     std::vector<unsigned char> storage;
 };
 
+// The ptr of one dispatcher call as a host hands it for the opcode, with the
+// storage behind it: a canary buffer for texts and records the plug-in writes
+// (a text's length counts its characters; the NUL follows them), the caller's
+// text for texts it reads, an ERect* or chunk pointer to fill, an empty event
+// list; null where the opcode takes no structure. Points into itself, so it
+// stays where it was made.
+class DispatcherArgument {
+public:
+    // textToRead: the NUL-terminated text handed to opcodes that read one.
+    DispatcherArgument(VstInt32 opcode, char* textToRead)
+        : pointer(pointerFor(opcode)), canaries(0) {
+        switch (pointer.kind) {
+            case PointerKind::kTextOut:
+                canaries = CanaryBuffer(static_cast<std::size_t>(pointer.textLength) + 1);
+                address = canaries.data();
+                break;
+            case PointerKind::kPinOut:
+                canaries = CanaryBuffer(sizeof(VstPinProperties));
+                address = canaries.data();
+                break;
+            case PointerKind::kChunkIn:
+                address = canaries.data();  // nothing may be read or written beyond it
+                break;
+            case PointerKind::kTextIn:
+                address = textToRead;
+                break;
+            case PointerKind::kRectOut:
+                address = &rect;
+                break;
+            case PointerKind::kChunkOut:
+                address = &chunk;
+                break;
+            case PointerKind::kEvents:
+                address = &noEvents;
+                break;
+            case PointerKind::kNone:
+                break;
+        }
+    }
+    DispatcherArgument(const DispatcherArgument&) = delete;
+    DispatcherArgument& operator=(const DispatcherArgument&) = delete;
+
+    void* ptr() const { return address; }
+    // For an opcode that takes no structure: a buffer of no bytes instead of
+    // null, which must stay untouched.
+    void useEmptyBuffer() {
+        if (pointer.kind == PointerKind::kNone) address = canaries.data();
+    }
+    const OpcodePointer& takes() const { return pointer; }
+    const CanaryBuffer& buffer() const { return canaries; }
+    // A text written is untouched or ends within its length; true for others.
+    bool writtenTextTerminated() const {
+        return pointer.kind != PointerKind::kTextOut || canaries.untouchedOrTerminated();
+    }
+    // The editor's rectangle the plug-in pointed at, or null.
+    const ERect* editorRect() const { return rect; }
+
+private:
+    OpcodePointer pointer;
+    CanaryBuffer canaries;
+    ERect* rect = nullptr;
+    void* chunk = nullptr;
+    VstEvents noEvents{};
+    void* address = nullptr;
+};
+
+// A system-exclusive event as the interface lays it out (its header is the
+// VstEvent's), for lists that mix sysex in among MIDI events.
+struct SysexEvent {
+    VstInt32 type;
+    VstInt32 byteSize;
+    VstInt32 deltaFrames;
+    VstInt32 flags;
+    VstInt32 dumpBytes;
+    VstIntPtr reserved1;
+    char* sysexDump;
+    VstIntPtr reserved2;
+};
+
 // The floating-point control state of the calling thread: MXCSR on x86 without
 // its six sticky exception flags, which any arithmetic may raise; 0 elsewhere,
 // where the check has nothing to compare.

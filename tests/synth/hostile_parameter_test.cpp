@@ -16,6 +16,7 @@
 #include "envelope.h"
 #include "factory_programs.h"
 #include "hostile_values.h"
+#include "same_bits.h"
 #include "shape_table.h"
 #include "tone_engine.h"
 
@@ -66,9 +67,6 @@ std::string caseName(const ::testing::TestParamInfo<HostileCase>& info) {
     }
     return name;
 }
-
-// Whether two floats are the same value, bit for bit (NaN included).
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 
 // Finite and within the bound, sample for sample; names the first that is not.
 ::testing::AssertionResult finiteAndBounded(const std::vector<float>& samples) {

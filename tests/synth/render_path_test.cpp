@@ -7,14 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "factory_programs.h"
+#include "same_bits.h"
 #include "tone_engine.h"
 
 namespace {
+
+using tbtest::sameBits;
 
 struct RenderCase {
     int program;
@@ -23,8 +25,6 @@ struct RenderCase {
     float rate;     // Hz
     int lead;       // samples rendered before the script, to shift the six-sample grid
 };
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The script's events, in samples from its start.
 constexpr int kNoteSpacing = 37;  // prime to 6: successive notes fall on every phase
@@ -71,19 +71,6 @@ std::vector<float> renderScript(ToneEngine& engine, const RenderCase& c) {
     return out;
 }
 
-#define EXPECT_SAME_FLOAT(a, b, what) \
-    EXPECT_TRUE(sameBits((a), (b))) << what << ": " << (a) << " vs " << (b)
-
-void expectSameEnvelope(const EnvelopeState& a, const EnvelopeState& b, const std::string& what) {
-    EXPECT_EQ(a.stage, b.stage) << what;
-    EXPECT_SAME_FLOAT(a.value, b.value, what + " value");
-    EXPECT_SAME_FLOAT(a.position, b.position, what + " position");
-    EXPECT_SAME_FLOAT(a.attackRate, b.attackRate, what + " attack rate");
-    EXPECT_SAME_FLOAT(a.decayRate, b.decayRate, what + " decay rate");
-    EXPECT_SAME_FLOAT(a.releaseRate, b.releaseRate, what + " release rate");
-    EXPECT_SAME_FLOAT(a.releaseStart, b.releaseStart, what + " release start");
-}
-
 void expectSameEngine(const ToneEngine& a, const ToneEngine& b) {
     EXPECT_EQ(a.getRefreshCountdown(), b.getRefreshCountdown());
     ASSERT_EQ(a.getActiveCount(), b.getActiveCount());
@@ -107,8 +94,8 @@ void expectSameEngine(const ToneEngine& a, const ToneEngine& b) {
         EXPECT_SAME_FLOAT(x.getW(), y.getW(), v + " w");
         EXPECT_SAME_FLOAT(x.getVelocity(), y.getVelocity(), v);
         EXPECT_SAME_FLOAT(x.getSampleRate(), y.getSampleRate(), v);
-        expectSameEnvelope(x.getAmplitudeState(), y.getAmplitudeState(), v + " amplitude");
-        expectSameEnvelope(x.getPitchState(), y.getPitchState(), v + " pitch");
+        tbtest::expectSameEnvelopeState(x.getAmplitudeState(), y.getAmplitudeState(), v + " amplitude");
+        tbtest::expectSameEnvelopeState(x.getPitchState(), y.getPitchState(), v + " pitch");
     }
 }
 

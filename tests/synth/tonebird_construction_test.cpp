@@ -4,22 +4,17 @@
 // every voice.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "factory_programs.h"
 #include "plugin_instance.h"
+#include "same_bits.h"
 #include "tone_engine.h"
 #include "tonebird.h"
 
 namespace tbtest {
 namespace {
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-#define EXPECT_SAME_FLOAT(a, b, what) \
-    EXPECT_TRUE(sameBits((a), (b))) << what << ": " << (a) << " vs " << (b)
 
 void expectSameSettings(const EnvelopeSettings& a, const EnvelopeSettings& b,
                         const std::string& what) {
@@ -34,16 +29,6 @@ void expectSameRaw(const EnvelopeRaw& a, const EnvelopeRaw& b, const std::string
     EXPECT_SAME_FLOAT(a.attack, b.attack, what + " raw attack");
     EXPECT_SAME_FLOAT(a.decay, b.decay, what + " raw decay");
     EXPECT_SAME_FLOAT(a.release, b.release, what + " raw release");
-}
-
-void expectSameState(const EnvelopeState& a, const EnvelopeState& b, const std::string& what) {
-    EXPECT_EQ(a.stage, b.stage) << what;
-    EXPECT_SAME_FLOAT(a.value, b.value, what + " value");
-    EXPECT_SAME_FLOAT(a.position, b.position, what + " position");
-    EXPECT_SAME_FLOAT(a.attackRate, b.attackRate, what + " attack rate");
-    EXPECT_SAME_FLOAT(a.decayRate, b.decayRate, what + " decay rate");
-    EXPECT_SAME_FLOAT(a.releaseRate, b.releaseRate, what + " release rate");
-    EXPECT_SAME_FLOAT(a.releaseStart, b.releaseStart, what + " release start");
 }
 
 TEST(TonebirdConstruction, EveryVoiceHoldsWhatWritingEveryProgramIntoItGives) {
@@ -76,8 +61,8 @@ TEST(TonebirdConstruction, EveryVoiceHoldsWhatWritingEveryProgramIntoItGives) {
         expectSameSettings(a.getPitchSettings(), b.getPitchSettings(), what + " pitch");
         expectSameRaw(a.getAmplitudeRaw(), b.getAmplitudeRaw(), what + " amp");
         expectSameRaw(a.getPitchRaw(), b.getPitchRaw(), what + " pitch");
-        expectSameState(a.getAmplitudeState(), b.getAmplitudeState(), what + " amp");
-        expectSameState(a.getPitchState(), b.getPitchState(), what + " pitch");
+        expectSameEnvelopeState(a.getAmplitudeState(), b.getAmplitudeState(), what + " amp");
+        expectSameEnvelopeState(a.getPitchState(), b.getPitchState(), what + " pitch");
     }
 
     EXPECT_EQ(synth.getProgram(), 0);
