@@ -1,5 +1,6 @@
 #include "sample_converter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tbhost {
@@ -50,8 +51,14 @@ void SampleConverter::toIntegers(const float* in, std::size_t count, std::int32_
 }
 
 void SampleConverter::toFloats(const float* in, std::size_t count, float* out) {
+    if (scale == 1.0) {
+        if (out != in) {
+            std::copy(in, in + count, out);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = scale == 1.0 ? in[i] : static_cast<float>(static_cast<double>(in[i]) * scale);
+        out[i] = static_cast<float>(static_cast<double>(in[i]) * scale);
     }
 }
 
