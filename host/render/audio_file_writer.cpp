@@ -183,14 +183,46 @@ bool AudioFileWriter::fail(const std::string& reason) {
     return false;
 }
 
-bool AudioFileWriter::write(const float* const* channels, int frames) {
-    interleaved.resize(static_cast<std::size_t>(frames) * channelCount);
-    for (int i = 0; i < frames; ++i) {
+namespace {
+
+// Frames of planar channels into one interleaved run; two channels (the usual
+// case) get a loop the compiler can keep simple.
+void interleave(const float* const* channels, int channelCount, std::size_t frames,
+                float* out) {
+    if (channelCount == 2) {
+        const float* left = channels[0];
+        const float* right = channels[1];
+        for (std::size_t i = 0; i < frames; ++i) {
+            out[2 * i] = left[i];
+            out[2 * i + 1] = right[i];
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < channelCount; ++c) {
-            interleaved[static_cast<std::size_t>(i) * channelCount + c] = channels[c][i];
+            out[i * channelCount + c] = channels[c][i];
         }
     }
-    return writeInterleaved(interleaved.data(), static_cast<std::size_t>(frames));
+}
+
+}  // namespace
+
+bool AudioFileWriter::write(const float* const* channels, int frames) {
+    if (file == nullptr || !firstError.empty()) {
+        return false;
+    }
+    auto frameCount = static_cast<std::size_t>(frames);
+    std::size_t count = frameCount * static_cast<std::size_t>(channelCount);
+    if (format.encoding == SampleEncoding::Float32) {
+        // Interleaved straight into the buffer libsndfile takes, gain applied there.
+        floats.resize(count);
+        interleave(channels, channelCount, frameCount, floats.data());
+        converter.toFloats(floats.data(), count, floats.data());
+        return writeFloats(frameCount);
+    }
+    interleaved.resize(count);
+    interleave(channels, channelCount, frameCount, interleaved.data());
+    return writeInterleaved(interleaved.data(), frameCount);
 }
 
 bool AudioFileWriter::writeInterleaved(const float* samples, std::size_t frames) {
@@ -198,18 +230,23 @@ bool AudioFileWriter::writeInterleaved(const float* samples, std::size_t frames)
         return false;
     }
     std::size_t count = frames * static_cast<std::size_t>(channelCount);
-    auto frameCount = static_cast<sf_count_t>(frames);
-    sf_count_t written = 0;
     if (format.encoding == SampleEncoding::Float32) {
         floats.resize(count);
         converter.toFloats(samples, count, floats.data());
-        written = sf_writef_float(file, floats.data(), frameCount);
-    } else {
-        integers.resize(count);
-        converter.toIntegers(samples, count, integers.data());
-        written = sf_writef_int(file, integers.data(), frameCount);
+        return writeFloats(frames);
     }
-    if (written != frameCount) {
+    integers.resize(count);
+    converter.toIntegers(samples, count, integers.data());
+    auto frameCount = static_cast<sf_count_t>(frames);
+    if (sf_writef_int(file, integers.data(), frameCount) != frameCount) {
+        return fail(sf_strerror(file));
+    }
+    return true;
+}
+
+bool AudioFileWriter::writeFloats(std::size_t frames) {
+    auto frameCount = static_cast<sf_count_t>(frames);
+    if (sf_writef_float(file, floats.data(), frameCount) != frameCount) {
         return fail(sf_strerror(file));
     }
     return true;

@@ -90,6 +90,7 @@ private:
                     const SampleOptions& samples, std::string finalPath, std::string tempPath,
                     std::FILE* anonymous);
     bool fail(const std::string& reason);
+    bool writeFloats(std::size_t frames);  // the first frames of floats, as they are
     void discard();
     bool copyOut();
 

@@ -7,6 +7,8 @@ namespace tbhost {
 
 class LevelMeter {
 public:
+    // Adds frames of every channel; the peak is exact, NaN samples leave it
+    // alone; they and infinities carry into the RMS.
     void add(const float* const* channels, int channelCount, int frames);
 
     double peak() const { return peakLevel; }  // largest magnitude, 1.0 = full scale

@@ -50,6 +50,53 @@ void applyProgramChanges(PluginInstance& plugin, VstEventList& events, RenderRes
     });
 }
 
+// Whether any of the frames [start, start + kQuietChunk) is loud: not below
+// the level in some channel (a NaN is loud). No branch per sample.
+constexpr VstInt32 kQuietChunk = 8;
+
+bool chunkIsLoud(float* const* outputs, int channels, VstInt32 start, float level) {
+    bool loud = false;
+    for (int c = 0; c < channels; ++c) {
+        const float* samples = outputs[c] + start;
+        for (VstInt32 i = 0; i < kQuietChunk; ++i) {
+            loud |= !(std::fabs(samples[i]) < level);
+        }
+    }
+    return loud;
+}
+
+bool frameIsLoud(float* const* outputs, int channels, VstInt32 frame, float level) {
+    bool loud = false;
+    for (int c = 0; c < channels; ++c) {
+        loud |= !(std::fabs(outputs[c][frame]) < level);
+    }
+    return loud;
+}
+
+// The run of quiet frames after the first `frames` of a block, given the run
+// before it: the frames after the last loud one, found from the end.
+std::int64_t quietRunAfter(float* const* outputs, int channels, VstInt32 frames, float level,
+                           std::int64_t quietRun) {
+    VstInt32 i = frames;
+    while (i % kQuietChunk != 0) {
+        --i;
+        if (frameIsLoud(outputs, channels, i, level)) {
+            return frames - 1 - i;
+        }
+    }
+    while (i > 0) {
+        i -= kQuietChunk;
+        if (chunkIsLoud(outputs, channels, i, level)) {
+            for (VstInt32 k = i + kQuietChunk - 1;; --k) {
+                if (frameIsLoud(outputs, channels, k, level)) {
+                    return frames - 1 - k;
+                }
+            }
+        }
+    }
+    return quietRun + frames;
+}
+
 }  // namespace
 
 void prepareForRender(PluginInstance& plugin, float sampleRate, VstInt32 blockSize) {
@@ -128,9 +175,14 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
             plugin.process(inputs.data(), outputs.data(), frames);
         }
         if (tail.enabled) {
+            // Before the song's end only the length of the quiet run matters.
+            auto songFrames = static_cast<VstInt32>(
+                std::clamp<std::int64_t>(job.totalFrames - result.frames, 0, frames));
+            quietRun = quietRunAfter(outputs.data(), channels, songFrames, tail.quietLevel,
+                                     quietRun);
             // In the tail, the block ends where the quiet window is complete.
             VstInt32 used = frames;
-            for (VstInt32 i = 0; i < frames; ++i) {
+            for (VstInt32 i = songFrames; i < frames; ++i) {
                 bool quiet = true;
                 for (int c = 0; c < channels; ++c) {
                     quiet = quiet && std::fabs(outputs.data()[c][i]) < tail.quietLevel;

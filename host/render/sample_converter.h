@@ -33,7 +33,7 @@ public:
     // Writes count integers left-justified in 32 bits (the top bits hold the
     // sample, as libsndfile takes them for every integer encoding).
     void toIntegers(const float* in, std::size_t count, std::int32_t* out);
-    // Writes count floats times the gain.
+    // Writes count floats times the gain; out may be in.
     void toFloats(const float* in, std::size_t count, float* out);
 
     void setGain(double gain) { scale = gain; }

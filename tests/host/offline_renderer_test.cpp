@@ -205,12 +205,17 @@ TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
     const std::int64_t lastOnset = timed.messages.back().frame;
     struct Case {
         int channels;  // 1: the note channel only, silent between onsets; 6: never quiet
+        std::int64_t songTail;  // frames the song itself lasts after the last onset
         std::int64_t frames;
     };
-    const Case cases[] = {{1, lastOnset + 1 + 300}, {kProbeOutputs, lastOnset + 1 + 5000}};
+    // A quiet run that began inside the song counts towards the window.
+    const Case cases[] = {{1, 0, lastOnset + 1 + 300},
+                          {1, 100, lastOnset + 1 + 300},
+                          {1, 299, lastOnset + 1 + 300},
+                          {kProbeOutputs, 0, lastOnset + 1 + 5000}};
     for (const Case& c : cases) {
         RenderJob job;
-        job.totalFrames = renderLength(timed.messages, 0);
+        job.totalFrames = renderLength(timed.messages, c.songTail);
         job.blockSize = kBlock;
         job.channels = c.channels;
         job.autoTail.enabled = true;
@@ -219,7 +224,7 @@ TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
         job.autoTail.maxFrames = 5000;
         Capture capture;
         RenderResult result = renderSong(*plugin, timed.messages, timed.clock, job, capture.sink());
-        EXPECT_EQ(result.frames, c.frames) << c.channels << " channels";
+        EXPECT_EQ(result.frames, c.frames) << c.channels << " channels, " << c.songTail;
         EXPECT_EQ(static_cast<std::int64_t>(capture.channels[0].size()), c.frames);
     }
 }

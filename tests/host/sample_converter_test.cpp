@@ -48,6 +48,69 @@ TEST(SampleConverter, RoundsToTheNearestStepAndHoldsTheRange) {
     }
 }
 
+// The conversion's definition, one sample at a time: the gain, NaN as 0,
+// clipping counted, dither added, round (halves away from zero), then held
+// inside the range.
+struct ReferenceConverter {
+    int bits;
+    double gain;
+    bool dithered;
+    TpdfDither dither;
+    std::int64_t clipped = 0;
+    std::int32_t convert(float in) {
+        const double steps = std::ldexp(1.0, bits - 1);
+        double value = static_cast<double>(in) * gain;
+        if (std::isnan(value)) value = 0.0;
+        if (std::fabs(value) > 1.0) ++clipped;
+        double stepsValue = value * steps;
+        if (dithered) stepsValue += dither.next();
+        double rounded = std::fmin(std::fmax(std::round(stepsValue), -steps), steps - 1.0);
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(rounded))
+                                         << (32 - bits));
+    }
+};
+
+// Every half step and its neighbours, the ends of the range, values beyond
+// it, NaN and infinities, at both depths, with and without gain and dither:
+// the same integers and the same clip count as the definition.
+TEST(SampleConverter, MatchesTheDefinitionOnATableOfSamples) {
+    std::vector<float> samples = {0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000001f, 7.5f,
+                                  -1e30f, 1e30f, INFINITY, -INFINITY, NAN, -NAN, 1e-40f};
+    for (int bits : {16, 24}) {
+        const double step = std::ldexp(1.0, -(bits - 1));
+        for (int k = -40; k <= 40; ++k) {
+            for (double offset : {-0.5, -0.25, 0.0, 0.25, 0.5}) {
+                const double at = (k + offset) * step;
+                samples.push_back(static_cast<float>(at));
+                samples.push_back(std::nextafter(static_cast<float>(at), 1.0f));
+                samples.push_back(std::nextafter(static_cast<float>(at), -1.0f));
+            }
+            samples.push_back(static_cast<float>(1.0 - (k + 40.5) * step));   // near the top
+            samples.push_back(static_cast<float>(-1.0 + (k + 40.5) * step));  // near the bottom
+        }
+    }
+    struct Case {
+        int bits;
+        double gain;
+        bool dither;
+    };
+    const Case cases[] = {{16, 1.0, false}, {24, 1.0, false}, {16, 0.5, false}, {24, 3.0, false},
+                          {16, 1.0, true},  {24, 1.0, true},  {16, 2.0, true}};
+    for (const Case& c : cases) {
+        SampleConverter converter(c.bits, c.gain, c.dither);
+        ReferenceConverter reference{c.bits, c.gain, c.dither, {}};
+        std::vector<std::int32_t> out(samples.size());
+        converter.toIntegers(samples.data(), samples.size(), out.data());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            ASSERT_EQ(out[i], reference.convert(samples[i]))
+                << c.bits << " bits, gain " << c.gain << ", dither " << c.dither << ", sample "
+                << samples[i];
+        }
+        EXPECT_EQ(converter.clippedSamples(), reference.clipped);
+        EXPECT_GT(converter.clippedSamples(), 0);
+    }
+}
+
 TEST(SampleConverter, CountsSamplesBeyondFullScaleAfterTheGain) {
     const std::vector<float> in = {0.5f, 0.9f, 1.0f, -1.0f, 1.2f, -2.0f, 0.7f};
     struct Case {

@@ -1,0 +1,98 @@
+#include "level_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using tbhost::LevelMeter;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+
+// The meter's definition, one sample at a time.
+struct Reference {
+    double peak = 0.0;
+    double sumOfSquares = 0.0;
+    std::int64_t samples = 0;
+    void add(const std::vector<std::vector<float>>& channels) {
+        for (const auto& channel : channels) {
+            for (float sample : channel) {
+                double value = sample;
+                peak = std::fmax(peak, std::fabs(value));
+                sumOfSquares += value * value;
+                ++samples;
+            }
+        }
+    }
+    double rms() const { return samples == 0 ? 0.0 : std::sqrt(sumOfSquares / samples); }
+};
+
+// A channel of `frames` samples, a ramp of both signs, with `special` at `at`.
+std::vector<float> channel(int frames, float scale, int at = -1, float special = 0.0f) {
+    std::vector<float> samples(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        samples[static_cast<std::size_t>(i)] = scale * static_cast<float>((i * 37) % 101 - 50) / 50.0f;
+    }
+    if (at >= 0 && at < frames) {
+        samples[static_cast<std::size_t>(at)] = special;
+    }
+    return samples;
+}
+
+// Peak exactly as the definition, RMS within rounding of the summation order,
+// over blocks of every length around the meter's lanes, NaN and infinities
+// included; then a second block on top of the first.
+TEST(LevelMeter, PeakAndRmsMatchTheDefinition) {
+    struct Case {
+        const char* name;
+        int frames;
+        int at;         // where the special sample sits in the second channel, or -1
+        float special;
+    };
+    const Case cases[] = {
+        {"empty", 0, -1, 0.0f},           {"one sample", 1, -1, 0.0f},
+        {"seven", 7, -1, 0.0f},           {"eight", 8, -1, 0.0f},
+        {"nine", 9, -1, 0.0f},            {"a block", 512, -1, 0.0f},
+        {"peak in the rest", 515, 514, -3.5f}, {"peak in a lane", 515, 13, 2.25f},
+        {"smallest peak", 33, 32, 1e-30f}, {"NaN first", 64, 0, kNan},
+        {"NaN last", 67, 66, kNan},       {"plus infinity", 40, 5, kInf},
+        {"minus infinity", 41, 40, -kInf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<float>> block = {channel(c.frames, 0.25f),
+                                                 channel(c.frames, 0.5f, c.at, c.special)};
+        const float* pointers[] = {block[0].data(), block[1].data()};
+        LevelMeter meter;
+        Reference reference;
+        for (int round = 0; round < 2; ++round) {
+            meter.add(pointers, 2, c.frames);
+            reference.add(block);
+            EXPECT_EQ(meter.peak(), reference.peak);
+            double expected = reference.rms();
+            if (std::isnan(expected) || std::isinf(expected)) {
+                EXPECT_EQ(std::isnan(meter.rms()), std::isnan(expected));
+                EXPECT_EQ(std::isinf(meter.rms()), std::isinf(expected));
+            } else {
+                EXPECT_NEAR(meter.rms(), expected, expected * 1e-12);
+            }
+        }
+    }
+}
+
+TEST(LevelMeter, SilenceIsMinusInfinityDbfs) {
+    std::vector<float> silence(100, 0.0f);
+    const float* pointers[] = {silence.data()};
+    LevelMeter meter;
+    meter.add(pointers, 1, 100);
+    EXPECT_EQ(meter.peak(), 0.0);
+    EXPECT_EQ(meter.rms(), 0.0);
+    EXPECT_EQ(LevelMeter::toDbfs(meter.peak()), -std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(LevelMeter::toDbfs(0.5), 20.0 * std::log10(0.5));
+}
+
+}  // namespace
