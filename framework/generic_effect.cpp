@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "module_state.h"
+#include "sample_rate_floor.h"
 #include "text_copy.h"
 
 namespace {
 
 constexpr float kDefaultTempo = 125.0f;
 constexpr float kDefaultSampleRate = 44100.0f;
-constexpr float kLowestSampleRate = 11025.0f;  // at or below: not believed
 constexpr int kBarHoldOffCalls = 2048;
 constexpr int kPinNumber = 1;
 constexpr int kPluginTailSize = 1;
@@ -183,7 +183,7 @@ void GenericEffect::resume() {
         hostTempo = kDefaultTempo;
     }
     hostSampleRate = getSampleRate();
-    if (!(hostSampleRate > kLowestSampleRate)) {
+    if (!(hostSampleRate > kLowestHostSampleRate)) {
         hostSampleRate = kDefaultSampleRate;
     }
 }

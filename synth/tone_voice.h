@@ -19,13 +19,14 @@
 
 #include "envelope.h"
 #include "relaxed_float.h"
+#include "sample_rate_floor.h"
 #include "shape_table.h"
 
 // The voice's own floor, checked when a note starts: below it the voice takes
 // the default. It is the framework's floor for the host's rate (at or below it
 // the host's answer is not believed), so a rate that passed the framework
 // passes here too.
-constexpr float kMinVoiceSampleRate = 11025.0f;
+constexpr float kMinVoiceSampleRate = kLowestHostSampleRate;
 constexpr float kDefaultSampleRate = 44100.0f;
 constexpr double kMinFrequency = 50.0;  // Hz
 constexpr int kNumVoices = 128;          // the engine's pool
