@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -13,7 +14,10 @@ namespace tbtest {
 
 namespace {
 
-constexpr int kStartLimitMs = 20000;
+constexpr int kStartLimitMs = 45000;
+// A server that neither takes clients nor ends within this is given up, and
+// the next name tried, rather than waiting out the whole start limit on it.
+constexpr int kLaunchLimitMs = 8000;
 constexpr int kPollMs = 50;
 constexpr int kStopLimitMs = 5000;
 constexpr int kRetryMs = 250;
@@ -82,7 +86,8 @@ bool JackTestServer::start(std::string* error, bool* missing, int rate, int peri
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
     }
-    *error = "jackd did not come up within 20 s: " + lastSaid;
+    *error = "jackd did not come up within " + std::to_string(kStartLimitMs / 1000) +
+             " s: " + lastSaid;
     return false;
 }
 
@@ -104,7 +109,9 @@ bool JackTestServer::launch(const std::string& name, int rate, int period, Mode 
         *said = "cannot run jackd";
         return false;
     }
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto given = std::min(deadline, std::chrono::steady_clock::now() +
+                                              std::chrono::milliseconds(kLaunchLimitMs));
+    while (std::chrono::steady_clock::now() < given) {
         // Waits a little, reading what it prints: a server that cannot take
         // the name (another test's came first) or a place ends at once.
         if (process->waitForExit(kPollMs)) {
@@ -116,7 +123,8 @@ bool JackTestServer::launch(const std::string& name, int rate, int period, Mode 
             return true;
         }
     }
-    *said = "jackd " + name + " took no clients";
+    *said = "jackd " + name + " took no clients: " + process->err + process->out;
+    stop();
     process.reset();
     return false;
 }

@@ -26,7 +26,7 @@ public:
     // ordinary asynchronous mode.
     enum class Mode { synchronous, asynchronous };
 
-    // Starts jackd at rate with period frames a cycle and waits (at most 20 s)
+    // Starts jackd at rate with period frames a cycle and waits (at most 45 s)
     // until it takes clients. False, with the reason in *error, when jackd is
     // missing (*missing set), stops early or does not come up in time.
     bool start(std::string* error, bool* missing, int rate = 48000, int period = 64,
