@@ -6,6 +6,7 @@
 // no AVX2 copy of a shared inline function can reach the rest of the program.
 #include <immintrin.h>
 
+#include "envelope_constants.h"
 #include "oscillator_lanes.h"
 
 namespace {
@@ -16,6 +17,11 @@ inline __m128 oscillate(__m256d& u, __m256d& w, __m256d c, __m256d gain) {
     u = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(u, _mm256_mul_pd(c, w))));
     w = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(w, _mm256_mul_pd(c, u))));
     return _mm256_cvtpd_ps(_mm256_mul_pd(gain, u));
+}
+
+// The gain of a group's lanes at sample t.
+inline __m256d gainAt(const OscillatorLanes* group, int t) {
+    return _mm256_load_pd(group->gains + t * group->gainStride);
 }
 
 template <int Count>
@@ -34,8 +40,8 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
 #pragma GCC unroll 8
             for (int g = 0; g < Count; ++g) {
                 const __m256d c = _mm256_load_pd(groups[g]->coefficient);
-                const __m256d gain = _mm256_load_pd(groups[g]->gain);
-                _mm_store_ps(staged[g][s], oscillate(u[g], w[g], c, gain));
+                _mm_store_ps(staged[g][s],
+                             oscillate(u[g], w[g], c, gainAt(groups[g], t + s)));
             }
         }
 #pragma GCC unroll 8
@@ -55,8 +61,7 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
             const __m256d c = _mm256_load_pd(groups[g]->coefficient);
-            const __m256d gain = _mm256_load_pd(groups[g]->gain);
-            const __m128 o = oscillate(u[g], w[g], c, gain);
+            const __m128 o = oscillate(u[g], w[g], c, gainAt(groups[g], t));
             _mm_store_ss(groups[g]->column[0] + t, o);
             _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
             _mm_store_ss(groups[g]->column[2] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2)));
@@ -101,6 +106,108 @@ void sumRowsAvx2(const float* rows, int stride, int rowCount, int length, float*
     }
 }
 
+__m128i load4(const int* values) { return _mm_load_si128(reinterpret_cast<const __m128i*>(values)); }
+void store4(int* values, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(values), v); }
+__m128i stageIs(__m128i stage, int value) { return _mm_cmpeq_epi32(stage, _mm_set1_epi32(value)); }
+__m256d wide(__m128i mask) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask)); }
+__m128 floats(__m128i mask) { return _mm_castsi128_ps(mask); }
+__m128i bits(__m128 mask) { return _mm_castps_si128(mask); }
+
+// One envelope step of the four lanes at sample t, lane by lane what
+// Envelope::step does for an amplitude envelope.
+void stepLanes(EnvelopeLanes& e, const float* table, int t) {
+    const __m128i stage = load4(e.stage);
+    const __m128i released = load4(e.released);
+    const __m128i attacking = _mm_andnot_si128(released, stageIs(stage, kStageAttack));
+    const __m128i decaying = _mm_andnot_si128(released, stageIs(stage, kStageDecay));
+    const __m128i sustaining = stageIs(stage, kStageSustain);
+    const __m128i releasing = stageIs(stage, kStageRelease);
+    const __m128i moving = _mm_or_si128(_mm_or_si128(attacking, decaying), releasing);
+
+    // The position rounded to the nearest entry, ties to even (nearestTableIndex).
+    const __m128 p = _mm_load_ps(e.position);
+    __m128i index = _mm_cvttps_epi32(p);
+    index = _mm_add_epi32(index, bits(_mm_cmpgt_ps(_mm_cvtepi32_ps(index), p)));
+    const __m128 fraction = _mm_sub_ps(p, _mm_cvtepi32_ps(index));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(index, one), one);
+    const __m128i up = _mm_or_si128(bits(_mm_cmpgt_ps(fraction, half)),
+                                    _mm_and_si128(bits(_mm_cmpeq_ps(fraction, half)), odd));
+    index = _mm_sub_epi32(index, up);
+    // A lane that reads no table reads entry 0, so that every read stays inside.
+    index = _mm_and_si128(index, moving);
+    // The attack reads the entry above; decay and release the one below, or
+    // the first entry again below index 0.5.
+    const __m128i neighbour = _mm_blendv_epi8(
+        _mm_max_epi32(_mm_sub_epi32(index, one), _mm_setzero_si128()), _mm_add_epi32(index, one),
+        attacking);
+
+    const __m256d entry = _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4));
+    const __m256d next = _mm256_cvtps_pd(_mm_i32gather_ps(table, neighbour, 4));
+    const __m256d position = _mm256_cvtps_pd(p);
+    const __m256d f = _mm256_sub_pd(position, _mm256_cvtepi32_pd(index));
+    const __m256d unit = _mm256_set1_pd(1.0);
+    // (entry + f (next - entry) + 1) / 2; halving is exact either way.
+    const __m256d curve = _mm256_mul_pd(
+        _mm256_add_pd(_mm256_add_pd(entry, _mm256_mul_pd(f, _mm256_sub_pd(next, entry))), unit),
+        _mm256_set1_pd(0.5));
+
+    const __m256d sustain = _mm256_load_pd(e.sustain);
+    const __m128 decayValue = _mm256_cvtpd_ps(
+        _mm256_add_pd(sustain, _mm256_mul_pd(_mm256_sub_pd(unit, sustain), curve)));
+    const __m128 releaseValue =
+        _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_load_pd(e.releaseStart), curve));
+    __m128 value = _mm_load_ps(e.value);
+    value = _mm_blendv_ps(value, _mm256_cvtpd_ps(curve), floats(attacking));
+    value = _mm_blendv_ps(value, decayValue, floats(decaying));
+    value = _mm_blendv_ps(value, _mm256_cvtpd_ps(sustain), floats(sustaining));
+    value = _mm_blendv_ps(value, releaseValue, floats(releasing));
+    _mm_store_ps(e.value, value);
+
+    __m256d move = _mm256_load_pd(e.releaseMove);
+    move = _mm256_blendv_pd(move, _mm256_load_pd(e.decayMove), wide(decaying));
+    move = _mm256_blendv_pd(move, _mm256_load_pd(e.attackMove), wide(attacking));
+    const __m128 moved = _mm256_cvtpd_ps(_mm256_add_pd(position, move));
+    const __m128i pastTop =
+        _mm_and_si128(bits(_mm_cmpgt_ps(moved, _mm_set1_ps(kAttackEndPosition))), attacking);
+    const __m128i belowEnd = bits(_mm_cmplt_ps(moved, _mm_set1_ps(kStageEndPosition)));
+    const __m128i decayEnds = _mm_and_si128(belowEnd, decaying);
+    const __m128i releaseEnds = _mm_and_si128(belowEnd, releasing);
+    __m128 newPosition = _mm_blendv_ps(p, moved, floats(moving));
+    newPosition = _mm_blendv_ps(newPosition, _mm_set1_ps(kAmplitudeDecayStart), floats(pastTop));
+    newPosition = _mm_blendv_ps(newPosition, _mm_set1_ps(kStageTopPosition), floats(decayEnds));
+    newPosition = _mm_blendv_ps(newPosition, _mm_setzero_ps(), floats(releaseEnds));
+    _mm_store_ps(e.position, newPosition);
+
+    __m128i newStage = _mm_blendv_epi8(stage, _mm_set1_epi32(kStageDecay), pastTop);
+    newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageSustain), decayEnds);
+    newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageAttack), releaseEnds);
+    store4(e.stage, newStage);
+    store4(e.ended, _mm_or_si128(load4(e.ended), releaseEnds));
+    store4(e.endedAt, _mm_blendv_epi8(load4(e.endedAt), _mm_set1_epi32(t), releaseEnds));
+}
+
+__m256d gainOf(const EnvelopeLanes& e) {
+    return _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(e.value)), _mm256_load_pd(e.velocity));
+}
+
+int stepEnvelopesAvx2(EnvelopeLanes& e, const float* table, int firstStep, int from, int to,
+                      double* gains) {
+    store4(e.endedAt, _mm_set1_epi32(-1));
+    __m256d gain = gainOf(e);
+    int t = from;
+    int step = firstStep;
+    for (; step < to; step += kSamplesPerStep) {
+        for (; t < step; ++t) _mm256_store_pd(gains + t * kMaxLanes, gain);
+        stepLanes(e, table, step);
+        gain = gainOf(e);
+    }
+    for (; t < to; ++t) _mm256_store_pd(gains + t * kMaxLanes, gain);
+    return step;
+}
+
 }  // namespace
 
-const OscillatorKernel kAvx2Kernel = {"avx2", kLanes, oscillateAvx2, sumRowsAvx2};
+const OscillatorKernel kAvx2Kernel = {"avx2", kLanes, oscillateAvx2, sumRowsAvx2,
+                                     stepEnvelopesAvx2};

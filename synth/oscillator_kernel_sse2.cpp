@@ -18,15 +18,19 @@ inline __m128 oscillate(__m128d& u, __m128d& w, __m128d c, __m128d gain) {
     return _mm_cvtpd_ps(_mm_mul_pd(gain, u));
 }
 
+// The gain of a group's lanes at sample t.
+inline __m128d gainAt(const OscillatorLanes* group, int t) {
+    return _mm_load_pd(group->gains + t * group->gainStride);
+}
+
 template <int Count>
 void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
-    __m128d u[Count], w[Count], c[Count], gain[Count];
+    __m128d u[Count], w[Count], c[Count];
 #pragma GCC unroll 8
     for (int g = 0; g < Count; ++g) {
         u[g] = _mm_load_pd(groups[g]->u);
         w[g] = _mm_load_pd(groups[g]->w);
         c[g] = _mm_load_pd(groups[g]->coefficient);
-        gain[g] = _mm_load_pd(groups[g]->gain);
     }
     int t = from;
     // Four samples at a time, turned from samples x lanes into lanes x samples.
@@ -34,7 +38,9 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
         __m128 o[Count][4];
         for (int s = 0; s < 4; ++s) {
 #pragma GCC unroll 8
-            for (int g = 0; g < Count; ++g) o[g][s] = oscillate(u[g], w[g], c[g], gain[g]);
+            for (int g = 0; g < Count; ++g) {
+                o[g][s] = oscillate(u[g], w[g], c[g], gainAt(groups[g], t + s));
+            }
         }
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
@@ -47,7 +53,7 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
     for (; t < to; ++t) {
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
-            const __m128 o = oscillate(u[g], w[g], c[g], gain[g]);
+            const __m128 o = oscillate(u[g], w[g], c[g], gainAt(groups[g], t));
             _mm_store_ss(groups[g]->column[0] + t, o);
             _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
         }
@@ -90,4 +96,4 @@ void sumRowsSse2(const float* rows, int stride, int rowCount, int length, float*
 
 }  // namespace
 
-const OscillatorKernel kSse2Kernel = {"sse2", kLanes, oscillateSse2, sumRowsSse2};
+const OscillatorKernel kSse2Kernel = {"sse2", kLanes, oscillateSse2, sumRowsSse2, nullptr};

@@ -5,7 +5,9 @@
 // voice, widened exactly). A kernel advances every lane of a group by a
 // stretch of samples with the voice's own arithmetic,
 //     u = float(u - c * w);  w = float(w + c * u);  out = float(gain * u),
-// and writes each lane's outputs into that lane's column.
+// and writes each lane's outputs into that lane's column. The gain is either
+// the lane's own, for the whole stretch, or read for every sample from a
+// schedule, when the envelopes were stepped ahead of the oscillators.
 //
 // This header holds plain data and declarations only: the kernels are compiled
 // for different instruction sets, and nothing inline may be shared with them.
@@ -20,7 +22,40 @@ struct alignas(32) OscillatorLanes {
     double gain[kMaxLanes];
     // Lane l's output for sample t goes to column[l][t].
     float* column[kMaxLanes];
+    // Lane l's gain for sample t is gains[t * gainStride + l] (aligned to 32
+    // bytes): gains is the lanes' own gain with stride 0, or a schedule with
+    // stride kMaxLanes.
+    const double* gains;
+    int gainStride;
 };
+
+// The amplitude envelopes of a group's lanes, stepped by a kernel while the
+// pitch envelopes are off, with the envelope's own arithmetic (envelope.h):
+// a step every sixth sample moves each lane along the shape table by its
+// stage's move and sets its value; the lane's gain is value x velocity.
+// Filled from the voices at the start of a run and written back at its end.
+struct alignas(32) EnvelopeLanes {
+    double attackMove[kMaxLanes];   // 5 x the attack rate
+    double decayMove[kMaxLanes];    // -5 x the decay rate
+    double releaseMove[kMaxLanes];  // -5 x the release rate
+    double sustain[kMaxLanes];
+    double releaseStart[kMaxLanes];
+    double velocity[kMaxLanes];
+    float position[kMaxLanes];
+    float value[kMaxLanes];
+    int stage[kMaxLanes];     // an EnvelopeStage; any other value: a lane that never steps
+    int released[kMaxLanes];  // all bits set when the note is released
+    int ended[kMaxLanes];     // all bits set once its release has ended
+    // Set by a kernel: the sample of the step that ended the lane's release
+    // in its last call, else -1.
+    int endedAt[kMaxLanes];
+};
+
+// Steps the envelopes at samples firstStep, firstStep + 6, ... before `to`
+// and writes every lane's gain for the samples from..to-1 into
+// gains[t * kMaxLanes + l]. Answers the first step sample at or after `to`.
+using StepEnvelopesFunction = int (*)(EnvelopeLanes& lanes, const float* shapeTable,
+                                      int firstStep, int from, int to, double* gains);
 
 // Groups a kernel advances together: their recursions are independent chains,
 // and interleaving them keeps the processor busy while each chain waits.
@@ -40,6 +75,8 @@ struct OscillatorKernel {
     int lanes;  // voices per group, at most kMaxLanes
     OscillateFunction oscillate;
     SumRowsFunction sumRows;
+    // Null where the envelopes are stepped voice by voice instead.
+    StepEnvelopesFunction stepEnvelopes;
 };
 
 // Two voices per group in SSE2 registers: the baseline of every x86 build.

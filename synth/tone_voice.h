@@ -75,6 +75,26 @@ public:
         step();
         return active;
     }
+    // Whether a step leaves the frequency alone: the pitch envelope is off.
+    bool stepsKeepFrequency() const {
+        const double d = pitchDepth;
+        return !(d > 0.0);
+    }
+    // The step of a voice whose pitch envelope is off: what stepEnvelopes
+    // does then, the amplitude envelope's step alone.
+    bool stepAmplitude() {
+        if (amplitude().step(shapeTable, released)) active = false;
+        return active;
+    }
+    // The amplitude envelope's running state after steps taken elsewhere
+    // (by a kernel, while the pitch envelope is off); ended: its release ended.
+    void adoptAmplitudeSteps(int32_t stage, float position, float value, bool ended) {
+        amplitudeState.stage = stage;
+        amplitudeState.position = position;
+        amplitudeState.value = value;
+        if (ended) active = false;
+    }
+    const float* getShapeTable() const { return shapeTable; }
     // Whether the frequency moved since the level was last bounded.
     bool frequencyMoved() const { return appliedFrequency != currentFrequency; }
     // What render does before the oscillator on every sample: the level bound

@@ -43,6 +43,13 @@ constexpr int kRenderSlice = 256;  // frames the engine renders per call into th
 
 bool isTonebirdParameter(VstInt32 index) { return index >= 0 && index < kTonebirdParams; }
 
+// One output's frames from the engine's slice; a loop per output, so that the
+// compiler can keep it in vector registers.
+template <typename Store>
+void storeSlice(float* out, const float* slice, int frames) {
+    for (int i = 0; i < frames; ++i) Store::apply(out[i], slice[i]);
+}
+
 }  // namespace
 
 Tonebird::Tonebird(audioMasterCallback audioMaster, EditorFactory makeEditor)
@@ -193,9 +200,7 @@ void Tonebird::renderBlock(float** outputs, VstInt32 sampleFrames) {
     for (VstInt32 done = 0; done < sampleFrames; done += kRenderSlice) {
         const int frames = static_cast<int>(std::min<VstInt32>(kRenderSlice, sampleFrames - done));
         engine->renderBlock(slice, frames);
-        for (int i = 0; i < frames; ++i) {
-            if (left != nullptr) Store::apply(left[done + i], slice[i]);
-            if (right != nullptr) Store::apply(right[done + i], slice[i]);
-        }
+        if (left != nullptr) storeSlice<Store>(left + done, slice, frames);
+        if (right != nullptr) storeSlice<Store>(right + done, slice, frames);
     }
 }

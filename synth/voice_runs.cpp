@@ -26,10 +26,24 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
     }
     // A voice or two fill the lanes of the narrower kernel, whose chain is shorter.
     kernel = count <= kSse2Kernel.lanes ? &kSse2Kernel : chosenKernel;
+    steppingAhead = true;
+    for (int k = 0; k < count; ++k) {
+        const ToneVoice& voice = voices[list[k]];
+        const int countdown = voice.getStepCountdown();
+        steppingAhead = steppingAhead && voice.stepsKeepFrequency() && countdown >= 0 &&
+                        countdown < kPhases;
+    }
+    kernelSteps = steppingAhead && kernel->stepEnvelopes != nullptr;
+    shapeTable = voices[list[0]].getShapeTable();
     formGroups(voices, list, count, firstRefresh, length);
     rowsToClear = 0;
     for (int chunkStart = 0; chunkStart < length; chunkStart += kRunChunk) {
         const int chunkEnd = std::min(length, chunkStart + kRunChunk);
+        if (steppingAhead) {
+            for (int g = 0; g < groupCount; ++g) {
+                if (!groups[g].stands) stepAhead(groups[g], chunkStart, chunkEnd, firstRefresh, length);
+            }
+        }
         for (int first = 0; first < groupCount; first += kMaxBatch) {
             renderBatch(first, std::min(kMaxBatch, groupCount - first), chunkStart, chunkEnd,
                         firstRefresh, length);
@@ -51,6 +65,7 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
             Lane& lane = group.lane[l];
             if (lane.voice == nullptr || lane.done) continue;
             storeLane(group, l);
+            if (kernelSteps) storeEnvelope(group, l);
             lane.voice->advanceStepCountdown(length);
         }
     }
@@ -103,13 +118,30 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
                     group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
                     group.lanes.column[l] = row(kNumVoices);
                 }
+                group.nextStep = phase;
+                for (int l = 0; l < width; ++l) {
+                    group.envelopes.stage[l] = -1;  // a filler never steps
+                    group.envelopes.position[l] = group.envelopes.value[l] = 0.0f;
+                    group.envelopes.velocity[l] = 0.0;
+                    group.envelopes.released[l] = group.envelopes.ended[l] = 0;
+                }
                 filled = 0;
             }
             startLane(groups[groupCount - 1], filled++, &voice, k, firstRefresh, length);
         }
     }
     for (int k = 0; k < count; ++k) left[k] = false;
-    for (int g = 0; g < groupCount; ++g) updateNextEvent(groups[g]);
+    for (int g = 0; g < groupCount; ++g) {
+        Group& group = groups[g];
+        group.stands = true;
+        for (int l = 0; l < width; ++l) {
+            if (group.lane[l].voice != nullptr && group.lane[l].nextStep != kNever) group.stands = false;
+        }
+        const bool scheduled = steppingAhead && !group.stands;
+        group.lanes.gains = scheduled ? group.gainSchedule : group.lanes.gain;
+        group.lanes.gainStride = scheduled ? kMaxLanes : 0;
+        updateNextEvent(group);
+    }
 }
 
 void VoiceRunRenderer::startLane(Group& group, int l, ToneVoice* voice, int position,
@@ -117,7 +149,11 @@ void VoiceRunRenderer::startLane(Group& group, int l, ToneVoice* voice, int posi
     Lane& lane = group.lane[l];
     lane = Lane{voice, position, kNever, kNever, false};
     const int countdown = voice->getStepCountdown();
-    if (countdown == 0) {
+    if (steppingAhead) {
+        // Its steps leave u and w alone, so the bound may come first.
+        voice->boundIfMoved();
+        lane.nextStep = voice->stepChangesNothing() ? kNever : countdown;
+    } else if (countdown == 0) {
         lane.nextStep = 0;  // its first sample steps, and bounds after the step
     } else {
         voice->boundIfMoved();
@@ -127,6 +163,30 @@ void VoiceRunRenderer::startLane(Group& group, int l, ToneVoice* voice, int posi
     if (!voice->isActive() && firstRefresh < length) lane.stop = firstRefresh;
     group.lanes.column[l] = row(position);
     loadLane(group, l);
+    if (kernelSteps) loadEnvelope(group, l);
+}
+
+void VoiceRunRenderer::loadEnvelope(Group& group, int l) {
+    const ToneVoice& voice = *group.lane[l].voice;
+    const EnvelopeState& state = voice.getAmplitudeState();
+    EnvelopeLanes& e = group.envelopes;
+    e.attackMove[l] = kStepMoveSamples * state.attackRate;
+    e.decayMove[l] = -(kStepMoveSamples * state.decayRate);
+    e.releaseMove[l] = -(kStepMoveSamples * state.releaseRate);
+    e.sustain[l] = voice.getAmplitudeSettings().sustain;
+    e.releaseStart[l] = state.releaseStart;
+    e.velocity[l] = voice.getVelocity();
+    e.position[l] = state.position;
+    e.value[l] = state.value;
+    e.stage[l] = state.stage;
+    e.released[l] = voice.isReleased() ? -1 : 0;
+    e.ended[l] = 0;
+}
+
+void VoiceRunRenderer::storeEnvelope(Group& group, int l) {
+    const EnvelopeLanes& e = group.envelopes;
+    group.lane[l].voice->adoptAmplitudeSteps(e.stage[l], e.position[l], e.value[l],
+                                             e.ended[l] != 0);
 }
 
 void VoiceRunRenderer::loadLane(Group& group, int l) {
@@ -148,20 +208,10 @@ void VoiceRunRenderer::handleEvents(Group& group, int t, int chunkStart, int fir
         Lane& lane = group.lane[l];
         if (lane.voice == nullptr || lane.done) continue;
         if (lane.stop == t) {
-            // Leaves the list here: its state is final, its row reads 0 from here on.
-            storeLane(group, l);
-            lane.voice->advanceStepCountdown(t);
-            lane.done = true;
-            left[lane.position] = true;
-            float* const outputs = row(lane.position);
-            std::fill(outputs + (t - chunkStart), outputs + kRunChunk, 0.0f);
-            clearRows[rowsToClear++] = lane.position;
-            group.lanes.column[l] = row(kNumVoices);
-            group.lanes.u[l] = group.lanes.w[l] = 0.0;
-            group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
+            endLane(group, l, t, chunkStart);
             continue;
         }
-        if (lane.nextStep != t) continue;
+        if (steppingAhead || lane.nextStep != t) continue;
         ToneVoice& voice = *lane.voice;
         const bool active = voice.stepEnvelopes();
         if (voice.frequencyMoved()) {
@@ -182,12 +232,73 @@ void VoiceRunRenderer::handleEvents(Group& group, int t, int chunkStart, int fir
     updateNextEvent(group);
 }
 
+void VoiceRunRenderer::endLane(Group& group, int l, int t, int chunkStart) {
+    // Leaves the list here: its state is final, its row reads 0 from here on.
+    // (Stepped ahead, its envelope stands still since it ended.)
+    Lane& lane = group.lane[l];
+    storeLane(group, l);
+    if (kernelSteps) {
+        storeEnvelope(group, l);
+        group.envelopes.stage[l] = -1;
+    }
+    lane.voice->advanceStepCountdown(t);
+    lane.done = true;
+    left[lane.position] = true;
+    float* const outputs = row(lane.position);
+    std::fill(outputs + (t - chunkStart), outputs + kRunChunk, 0.0f);
+    clearRows[rowsToClear++] = lane.position;
+    group.lanes.column[l] = row(kNumVoices);
+    group.lanes.u[l] = group.lanes.w[l] = 0.0;
+    group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
+}
+
+void VoiceRunRenderer::stepAhead(Group& group, int chunkStart, int chunkEnd, int firstRefresh,
+                                 int length) {
+    double* const schedule = group.gainSchedule;
+    if (kernelSteps) {
+        const int next = kernel->stepEnvelopes(group.envelopes, shapeTable, group.nextStep - chunkStart,
+                                               0, chunkEnd - chunkStart, schedule);
+        group.nextStep = chunkStart + next;
+        for (int l = 0; l < kernel->lanes; ++l) {
+            Lane& lane = group.lane[l];
+            const int endedAt = group.envelopes.endedAt[l];
+            if (endedAt < 0 || lane.voice == nullptr || lane.done || lane.stop != kNever) continue;
+            const int leave = refreshAfter(chunkStart + endedAt, firstRefresh);
+            if (leave < length) lane.stop = leave;
+        }
+        updateNextEvent(group);
+        return;
+    }
+    for (int l = 0; l < kernel->lanes; ++l) {
+        Lane& lane = group.lane[l];
+        double gain = group.lanes.gain[l];
+        int t = chunkStart;
+        if (lane.voice != nullptr && !lane.done) {
+            ToneVoice& voice = *lane.voice;
+            while (lane.nextStep < chunkEnd) {
+                for (; t < lane.nextStep; ++t) schedule[(t - chunkStart) * kMaxLanes + l] = gain;
+                const bool active = voice.stepAmplitude();
+                gain = voice.outputGain();
+                if (!active && lane.stop == kNever) {
+                    const int leave = refreshAfter(t, firstRefresh);
+                    if (leave < length) lane.stop = leave;
+                }
+                lane.nextStep = voice.stepChangesNothing() ? kNever : t + kSamplesPerStep;
+            }
+        }
+        for (; t < chunkEnd; ++t) schedule[(t - chunkStart) * kMaxLanes + l] = gain;
+        group.lanes.gain[l] = gain;
+    }
+    updateNextEvent(group);
+}
+
 void VoiceRunRenderer::updateNextEvent(Group& group) {
+    // Stepping ahead, only a lane's leaving interrupts the kernel.
     int next = kNever;
     for (int l = 0; l < kernel->lanes; ++l) {
         const Lane& lane = group.lane[l];
         if (lane.voice == nullptr || lane.done) continue;
-        next = std::min(next, std::min(lane.nextStep, lane.stop));
+        next = std::min(next, steppingAhead ? lane.stop : std::min(lane.nextStep, lane.stop));
     }
     group.nextEvent = next;
 }

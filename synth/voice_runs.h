@@ -10,6 +10,11 @@
 // (a held sustain) takes no step call at all; its countdown is moved on at the
 // end of the run by the count the steps would have left.
 //
+// While the pitch envelopes are off, a step changes only a voice's gain:
+// then the envelopes of a group are stepped a chunk ahead of its
+// oscillators, the gains written into a schedule the kernel reads sample by
+// sample, and the kernel runs whole chunks.
+//
 // A run is given the list at its start and the samples at which the list is
 // refreshed; a voice ending inside the run renders up to the first refresh
 // after its end and is dropped from the list there, as the engine's rebuild
@@ -55,6 +60,16 @@ private:
         OscillatorLanes lanes;
         Lane lane[kMaxLanes];
         int nextEvent;
+        // Lane l's gain for chunk sample t at [t * kMaxLanes + l], while
+        // stepping ahead.
+        alignas(32) double gainSchedule[kRunChunk * kMaxLanes];
+        // Stepped by the kernel: the lanes' envelopes, and the run sample of
+        // their next step (the lanes of a group step on the same samples).
+        EnvelopeLanes envelopes;
+        int nextStep;
+        // No lane's step changes anything (held sustains): no steps, and
+        // the kernel reads the lanes' own gains.
+        bool stands;
     };
     static constexpr int kMaxGroups = kNumVoices + 8;
     static constexpr int kRows = kNumVoices + 1;  // the last row takes filler lanes
@@ -69,11 +84,20 @@ private:
     void loadLane(Group& group, int l);
     void storeLane(Group& group, int l);
     void handleEvents(Group& group, int t, int chunkStart, int firstRefresh, int length);
+    // Steps the envelopes of a group's lanes over the chunk and writes its
+    // gain schedule.
+    void stepAhead(Group& group, int chunkStart, int chunkEnd, int firstRefresh, int length);
+    void endLane(Group& group, int l, int t, int chunkStart);
+    void loadEnvelope(Group& group, int l);
+    void storeEnvelope(Group& group, int l);
     void updateNextEvent(Group& group);
     float* row(int position) { return columns.data() + position * kRunChunk; }
 
     const OscillatorKernel* chosenKernel;
     const OscillatorKernel* kernel;  // the current run's
+    bool steppingAhead = false;      // the current run's pitch envelopes are all off
+    bool kernelSteps = false;        // ... and the kernel steps the envelopes
+    const float* shapeTable = nullptr;
     int groupCount = 0;
     alignas(32) std::array<Group, kMaxGroups> groups{};
     alignas(32) std::array<float, kRows * kRunChunk> columns{};

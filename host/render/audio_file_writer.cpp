@@ -185,10 +185,14 @@ bool AudioFileWriter::fail(const std::string& reason) {
 
 namespace {
 
-// Frames of planar channels into one interleaved run; two channels (the usual
-// case) get a loop the compiler can keep simple.
+// Frames of planar channels into one interleaved run; one and two channels
+// (the usual cases) get loops the compiler can keep simple.
 void interleave(const float* const* channels, int channelCount, std::size_t frames,
                 float* out) {
+    if (channelCount == 1) {
+        std::copy(channels[0], channels[0] + frames, out);
+        return;
+    }
     if (channelCount == 2) {
         const float* left = channels[0];
         const float* right = channels[1];
@@ -214,11 +218,14 @@ bool AudioFileWriter::write(const float* const* channels, int frames) {
     auto frameCount = static_cast<std::size_t>(frames);
     std::size_t count = frameCount * static_cast<std::size_t>(channelCount);
     if (format.encoding == SampleEncoding::Float32) {
-        // Interleaved straight into the buffer libsndfile takes, gain applied there.
-        floats.resize(count);
-        interleave(channels, channelCount, frameCount, floats.data());
-        converter.toFloats(floats.data(), count, floats.data());
-        return writeFloats(frameCount);
+        // Interleaved straight into the staged run, gain applied there.
+        float* staged = stage(floats, count);
+        if (staged == nullptr) {
+            return false;
+        }
+        interleave(channels, channelCount, frameCount, staged);
+        converter.toFloats(staged, count, staged);
+        return flushIfFull();
     }
     interleaved.resize(count);
     interleave(channels, channelCount, frameCount, interleaved.data());
@@ -231,29 +238,57 @@ bool AudioFileWriter::writeInterleaved(const float* samples, std::size_t frames)
     }
     std::size_t count = frames * static_cast<std::size_t>(channelCount);
     if (format.encoding == SampleEncoding::Float32) {
-        floats.resize(count);
-        converter.toFloats(samples, count, floats.data());
-        return writeFloats(frames);
+        float* staged = stage(floats, count);
+        if (staged == nullptr) {
+            return false;
+        }
+        converter.toFloats(samples, count, staged);
+        return flushIfFull();
     }
-    integers.resize(count);
-    converter.toIntegers(samples, count, integers.data());
-    auto frameCount = static_cast<sf_count_t>(frames);
-    if (sf_writef_int(file, integers.data(), frameCount) != frameCount) {
-        return fail(sf_strerror(file));
+    std::int32_t* staged = stage(integers, count);
+    if (staged == nullptr) {
+        return false;
     }
-    return true;
+    converter.toIntegers(samples, count, staged);
+    return flushIfFull();
 }
 
-bool AudioFileWriter::writeFloats(std::size_t frames) {
-    auto frameCount = static_cast<sf_count_t>(frames);
-    if (sf_writef_float(file, floats.data(), frameCount) != frameCount) {
+template <typename Sample>
+Sample* AudioFileWriter::stage(std::vector<Sample>& buffer, std::size_t count) {
+    if (stagedSamples + count > buffer.size()) {
+        if (!flush()) {
+            return nullptr;
+        }
+        if (count > buffer.size()) {
+            buffer.resize(std::max(count, kStagedSamples));
+        }
+    }
+    Sample* at = buffer.data() + stagedSamples;
+    stagedSamples += count;
+    return at;
+}
+
+bool AudioFileWriter::flushIfFull() {
+    return stagedSamples < kStagedSamples || flush();
+}
+
+bool AudioFileWriter::flush() {
+    if (stagedSamples == 0) {
+        return true;
+    }
+    auto frameCount = static_cast<sf_count_t>(stagedSamples / static_cast<std::size_t>(channelCount));
+    stagedSamples = 0;
+    sf_count_t written = format.encoding == SampleEncoding::Float32
+                             ? sf_writef_float(file, floats.data(), frameCount)
+                             : sf_writef_int(file, integers.data(), frameCount);
+    if (written != frameCount) {
         return fail(sf_strerror(file));
     }
     return true;
 }
 
 bool AudioFileWriter::commit() {
-    if (file == nullptr || !firstError.empty()) {
+    if (file == nullptr || !firstError.empty() || !flush()) {
         return false;
     }
     int status = sf_close(file);

@@ -90,7 +90,12 @@ private:
                     const SampleOptions& samples, std::string finalPath, std::string tempPath,
                     std::FILE* anonymous);
     bool fail(const std::string& reason);
-    bool writeFloats(std::size_t frames);  // the first frames of floats, as they are
+    // Room for count more samples at the end of the staged run, written out
+    // first when full; null when that write fails.
+    template <typename Sample>
+    Sample* stage(std::vector<Sample>& buffer, std::size_t count);
+    bool flushIfFull();
+    bool flush();  // hands the staged run to libsndfile
     void discard();
     bool copyOut();
 
@@ -102,9 +107,14 @@ private:
     std::string targetPath;  // the file replaced: the end of the links finalPath names
     std::string tempPath;    // "" when writing to standard output
     std::FILE* anonymous;   // the unnamed file behind standard output, else null
+    // libsndfile hands every call to the system as it comes: samples are
+    // staged here and written in runs of this many, since a few large writes
+    // cost the kernel far less than one small write per block.
+    static constexpr std::size_t kStagedSamples = std::size_t{1} << 16;
     std::vector<float> interleaved;
-    std::vector<float> floats;
-    std::vector<std::int32_t> integers;
+    std::vector<float> floats;           // staged, for float files
+    std::vector<std::int32_t> integers;  // staged, for integer files
+    std::size_t stagedSamples = 0;
     std::string firstError;
     bool committed = false;
 };

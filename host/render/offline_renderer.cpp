@@ -1,7 +1,8 @@
 #include "offline_renderer.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "block_splitter.h"
 #include "vst_event_list.h"
@@ -50,45 +51,70 @@ void applyProgramChanges(PluginInstance& plugin, VstEventList& events, RenderRes
     });
 }
 
-// Whether any of the frames [start, start + kQuietChunk) is loud: not below
-// the level in some channel (a NaN is loud). No branch per sample.
-constexpr VstInt32 kQuietChunk = 8;
-
-bool chunkIsLoud(float* const* outputs, int channels, VstInt32 start, float level) {
-    bool loud = false;
-    for (int c = 0; c < channels; ++c) {
-        const float* samples = outputs[c] + start;
-        for (VstInt32 i = 0; i < kQuietChunk; ++i) {
-            loud |= !(std::fabs(samples[i]) < level);
-        }
+// A sample is loud when its magnitude is not below the quiet level (a NaN is
+// loud). For a positive level that is a comparison of the magnitude's bits
+// with the level's, since the bits of non-negative floats, NaN above infinity,
+// order as the values do: integer work the compiler turns into vector code.
+// Answers the bits a loud magnitude exceeds; -1 (every sample loud) for a
+// level that is not positive.
+std::int32_t loudAbove(float level) {
+    if (!(level > 0.0f)) {
+        return -1;
     }
-    return loud;
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &level, sizeof bits);
+    return bits - 1;
 }
 
-bool frameIsLoud(float* const* outputs, int channels, VstInt32 frame, float level) {
+std::int32_t magnitudeBits(const float* sample) {
+    std::int32_t bits = 0;
+    std::memcpy(&bits, sample, sizeof bits);
+    return bits & 0x7FFFFFFF;
+}
+
+// Whether any of the frames [start, start + kQuietChunk) is loud in some
+// channel. No branch per sample: four samples at a time in the compiler's
+// vector type.
+constexpr VstInt32 kQuietChunk = 16;
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+
+bool chunkIsLoud(float* const* outputs, int channels, VstInt32 start, std::int32_t limit) {
+    Ints4 loud = {};
+    for (int c = 0; c < channels; ++c) {
+        const float* samples = outputs[c] + start;
+        for (VstInt32 i = 0; i < kQuietChunk; i += 4) {
+            Ints4 bits;
+            std::memcpy(&bits, samples + i, sizeof bits);
+            loud |= (bits & 0x7FFFFFFF) > limit;
+        }
+    }
+    return (loud[0] | loud[1] | loud[2] | loud[3]) != 0;
+}
+
+bool frameIsLoud(float* const* outputs, int channels, VstInt32 frame, std::int32_t limit) {
     bool loud = false;
     for (int c = 0; c < channels; ++c) {
-        loud |= !(std::fabs(outputs[c][frame]) < level);
+        loud |= magnitudeBits(outputs[c] + frame) > limit;
     }
     return loud;
 }
 
 // The run of quiet frames after the first `frames` of a block, given the run
 // before it: the frames after the last loud one, found from the end.
-std::int64_t quietRunAfter(float* const* outputs, int channels, VstInt32 frames, float level,
-                           std::int64_t quietRun) {
+std::int64_t quietRunAfter(float* const* outputs, int channels, VstInt32 frames,
+                           std::int32_t limit, std::int64_t quietRun) {
     VstInt32 i = frames;
     while (i % kQuietChunk != 0) {
         --i;
-        if (frameIsLoud(outputs, channels, i, level)) {
+        if (frameIsLoud(outputs, channels, i, limit)) {
             return frames - 1 - i;
         }
     }
     while (i > 0) {
         i -= kQuietChunk;
-        if (chunkIsLoud(outputs, channels, i, level)) {
+        if (chunkIsLoud(outputs, channels, i, limit)) {
             for (VstInt32 k = i + kQuietChunk - 1;; --k) {
-                if (frameIsLoud(outputs, channels, k, level)) {
+                if (frameIsLoud(outputs, channels, k, limit)) {
                     return frames - 1 - k;
                 }
             }
@@ -140,6 +166,7 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
     long midiOutBefore = plugin.log().midiOutCount;
 
     const AutoTail& tail = job.autoTail;
+    const std::int32_t loudLimit = loudAbove(tail.quietLevel);
     std::int64_t quietRun = 0;  // frames in a row below the quiet level so far
     plugin.resume();
     RenderResult result;
@@ -178,14 +205,13 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
             // Before the song's end only the length of the quiet run matters.
             auto songFrames = static_cast<VstInt32>(
                 std::clamp<std::int64_t>(job.totalFrames - result.frames, 0, frames));
-            quietRun = quietRunAfter(outputs.data(), channels, songFrames, tail.quietLevel,
-                                     quietRun);
+            quietRun = quietRunAfter(outputs.data(), channels, songFrames, loudLimit, quietRun);
             // In the tail, the block ends where the quiet window is complete.
             VstInt32 used = frames;
             for (VstInt32 i = songFrames; i < frames; ++i) {
                 bool quiet = true;
                 for (int c = 0; c < channels; ++c) {
-                    quiet = quiet && std::fabs(outputs.data()[c][i]) < tail.quietLevel;
+                    quiet = quiet && magnitudeBits(outputs.data()[c] + i) <= loudLimit;
                 }
                 quietRun = quiet ? quietRun + 1 : 0;
                 if (result.frames + i >= job.totalFrames && quietRun >= tail.quietFrames) {
