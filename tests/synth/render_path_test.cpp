@@ -242,6 +242,50 @@ TEST_P(RenderPathTest, BlocksAndSingleRendersMixOnOneEngine) {
     expectSameEngine(fast, reference);
 }
 
+TEST_P(RenderPathTest, ChordsThroughEveryEnvelopeStageGiveThePerSampleBits) {
+    // With the pitch envelope off the envelopes are stepped ahead of the
+    // oscillators. Chords of short envelopes pass every stage: notes released
+    // in the attack, in the decay and in the sustain, releases ending inside
+    // blocks, held sustains (which take no steps) beside stepping voices.
+    ToneEngine reference(44100.0f);
+    ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
+    ToneEngine fast(44100.0f);
+    ASSERT_TRUE(fast.setRenderPath(GetParam()));
+    for (ToneEngine* engine : {&reference, &fast}) {
+        for (int i = 0; i < kNumToneParameters; ++i) {
+            engine->setParameter(i, kFactoryPrograms[3].values[i]);
+        }
+        engine->setParameter(kParamAmpLength, 0.02f);  // stages of 25 ms
+        for (int k = 0; k < 6; ++k) engine->noteOn(100 + k, 0.25f + 0.1f * k);  // held throughout
+    }
+    constexpr int kBlock = 441;
+    std::vector<float> expected(kBlock), actual(kBlock);
+    int stagesSeen[4] = {};
+    for (int block = 0; block < 120; ++block) {
+        for (ToneEngine* engine : {&reference, &fast}) {
+            if (block % 10 == 0) {
+                for (int k = 0; k < 16; ++k) engine->noteOn(30 + 3 * k + block % 7, 0.5f + k / 40.0f);
+            }
+            // Offs 1, 4 and 9 blocks after the chord: attack, decay, sustain.
+            const int held = block % 10;
+            if (held == 1 || held == 4 || held == 9) {
+                for (int k = held % 3; k < 16; k += 3) engine->noteOff(30 + 3 * k + (block - held) % 7);
+            }
+        }
+        reference.renderBlock(expected.data(), kBlock);
+        fast.renderBlock(actual.data(), kBlock);
+        expectSameSamples(actual, expected);
+        for (int i = 0; i < kNumVoices; ++i) {
+            if (reference.getVoice(i).isActive()) {
+                ++stagesSeen[reference.getVoice(i).getAmplitudeState().stage & 3];
+            }
+        }
+    }
+    for (int stage = 0; stage < 4; ++stage) EXPECT_GT(stagesSeen[stage], 0) << "stage " << stage;
+    EXPECT_TRUE(hasSound(expected));
+    expectSameEngine(fast, reference);
+}
+
 std::string pathName(const ::testing::TestParamInfo<EngineRenderPath>& info) {
     return info.param == EngineRenderPath::kAvx2Runs ? "Avx2" : "Sse2";
 }
