@@ -192,19 +192,33 @@ __m256d gainOf(const EnvelopeLanes& e) {
     return _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(e.value)), _mm256_load_pd(e.velocity));
 }
 
-int stepEnvelopesAvx2(EnvelopeLanes& e, const float* table, int firstStep, int from, int to,
-                      double* gains) {
-    store4(e.endedAt, _mm_set1_epi32(-1));
-    __m256d gain = gainOf(e);
-    int t = from;
-    int step = firstStep;
-    for (; step < to; step += kSamplesPerStep) {
-        for (; t < step; ++t) _mm256_store_pd(gains + t * kMaxLanes, gain);
-        stepLanes(e, table, step);
-        gain = gainOf(e);
+void fillGains(double* gains, int from, int to, __m256d gain) {
+    for (int t = from; t < to; ++t) _mm256_store_pd(gains + t * kMaxLanes, gain);
+}
+
+void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* nextSteps,
+                       int count, const float* table, int to) {
+    // Round by round, one step of every group that still has one before `to`;
+    // filled[g]: the samples of group g's schedule written so far.
+    int filled[kMaxSteppedGroups];
+    const int groups = count < kMaxSteppedGroups ? count : kMaxSteppedGroups;
+    for (int g = 0; g < groups; ++g) {
+        filled[g] = 0;
+        store4(lanes[g]->endedAt, _mm_set1_epi32(-1));
     }
-    for (; t < to; ++t) _mm256_store_pd(gains + t * kMaxLanes, gain);
-    return step;
+    for (bool stepped = true; stepped;) {
+        stepped = false;
+        for (int g = 0; g < groups; ++g) {
+            const int step = nextSteps[g];
+            if (step >= to) continue;
+            fillGains(gains[g], filled[g], step, gainOf(*lanes[g]));
+            stepLanes(*lanes[g], table, step);
+            filled[g] = step;
+            nextSteps[g] = step + kSamplesPerStep;
+            stepped = true;
+        }
+    }
+    for (int g = 0; g < groups; ++g) fillGains(gains[g], filled[g], to, gainOf(*lanes[g]));
 }
 
 }  // namespace

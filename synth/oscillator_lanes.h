@@ -51,11 +51,17 @@ struct alignas(32) EnvelopeLanes {
     int endedAt[kMaxLanes];
 };
 
-// Steps the envelopes at samples firstStep, firstStep + 6, ... before `to`
-// and writes every lane's gain for the samples from..to-1 into
-// gains[t * kMaxLanes + l]. Answers the first step sample at or after `to`.
-using StepEnvelopesFunction = int (*)(EnvelopeLanes& lanes, const float* shapeTable,
-                                      int firstStep, int from, int to, double* gains);
+constexpr int kMaxSteppedGroups = 160;
+
+// Steps the envelopes of groups lanes[0..count-1] (count at most
+// kMaxSteppedGroups): group g at the samples
+// nextSteps[g], nextSteps[g] + 6, ... before `to`, and writes every lane's
+// gain for the samples 0..to-1 into gains[g][t * kMaxLanes + l]. Leaves in
+// nextSteps[g] the group's first step sample at or after `to`. The groups'
+// steps are interleaved, so that their chains overlap.
+using StepEnvelopesFunction = void (*)(EnvelopeLanes* const* lanes, double* const* gains,
+                                       int* nextSteps, int count, const float* shapeTable,
+                                       int to);
 
 // Groups a kernel advances together: their recursions are independent chains,
 // and interleaving them keeps the processor busy while each chain waits.

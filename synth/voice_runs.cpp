@@ -39,7 +39,9 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
     rowsToClear = 0;
     for (int chunkStart = 0; chunkStart < length; chunkStart += kRunChunk) {
         const int chunkEnd = std::min(length, chunkStart + kRunChunk);
-        if (steppingAhead) {
+        if (kernelSteps) {
+            kernelStepAhead(chunkStart, chunkEnd, firstRefresh, length);
+        } else if (steppingAhead) {
             for (int g = 0; g < groupCount; ++g) {
                 if (!groups[g].stands) stepAhead(groups[g], chunkStart, chunkEnd, firstRefresh, length);
             }
@@ -252,13 +254,26 @@ void VoiceRunRenderer::endLane(Group& group, int l, int t, int chunkStart) {
     group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
 }
 
-void VoiceRunRenderer::stepAhead(Group& group, int chunkStart, int chunkEnd, int firstRefresh,
-                                 int length) {
-    double* const schedule = group.gainSchedule;
-    if (kernelSteps) {
-        const int next = kernel->stepEnvelopes(group.envelopes, shapeTable, group.nextStep - chunkStart,
-                                               0, chunkEnd - chunkStart, schedule);
-        group.nextStep = chunkStart + next;
+void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRefresh,
+                                       int length) {
+    EnvelopeLanes* lanes[kMaxGroups];
+    double* schedules[kMaxGroups];
+    int nextSteps[kMaxGroups];
+    int count = 0;
+    for (int g = 0; g < groupCount; ++g) {
+        Group& group = groups[g];
+        if (group.stands) continue;
+        lanes[count] = &group.envelopes;
+        schedules[count] = group.gainSchedule;
+        nextSteps[count] = group.nextStep - chunkStart;
+        ++count;
+    }
+    kernel->stepEnvelopes(lanes, schedules, nextSteps, count, shapeTable, chunkEnd - chunkStart);
+    count = 0;
+    for (int g = 0; g < groupCount; ++g) {
+        Group& group = groups[g];
+        if (group.stands) continue;
+        group.nextStep = chunkStart + nextSteps[count++];
         for (int l = 0; l < kernel->lanes; ++l) {
             Lane& lane = group.lane[l];
             const int endedAt = group.envelopes.endedAt[l];
@@ -267,8 +282,12 @@ void VoiceRunRenderer::stepAhead(Group& group, int chunkStart, int chunkEnd, int
             if (leave < length) lane.stop = leave;
         }
         updateNextEvent(group);
-        return;
     }
+}
+
+void VoiceRunRenderer::stepAhead(Group& group, int chunkStart, int chunkEnd, int firstRefresh,
+                                 int length) {
+    double* const schedule = group.gainSchedule;
     for (int l = 0; l < kernel->lanes; ++l) {
         Lane& lane = group.lane[l];
         double gain = group.lanes.gain[l];

@@ -72,6 +72,7 @@ private:
         bool stands;
     };
     static constexpr int kMaxGroups = kNumVoices + 8;
+    static_assert(kMaxGroups <= kMaxSteppedGroups, "the kernel steps every group at once");
     static constexpr int kRows = kNumVoices + 1;  // the last row takes filler lanes
 
     void formGroups(ToneVoice* voices, const int32_t* list, int count, int firstRefresh,
@@ -87,6 +88,8 @@ private:
     // Steps the envelopes of a group's lanes over the chunk and writes its
     // gain schedule.
     void stepAhead(Group& group, int chunkStart, int chunkEnd, int firstRefresh, int length);
+    // The same for every group that steps, by the kernel, all at once.
+    void kernelStepAhead(int chunkStart, int chunkEnd, int firstRefresh, int length);
     void endLane(Group& group, int l, int t, int chunkStart);
     void loadEnvelope(Group& group, int l);
     void storeEnvelope(Group& group, int l);
