@@ -83,6 +83,40 @@ void BM_EnginePerSample(benchmark::State& state) {
     reportItems(state, int64_t{kBlock} * voices);
 }
 
+// Voices whose envelopes never stand still: program "Simple Whistle"'s slow
+// stages with the pitch envelope off, every note released and struck again
+// each 32 blocks, so that attacks, decays and releases step all the time.
+// Arg "path": 0 per sample, 1 SSE2 runs, 2 AVX2 runs. Items: the voice-samples
+// of the voices sounding in each block.
+void BM_EngineStepping(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    const auto path = static_cast<EngineRenderPath>(state.range(1));
+    ToneEngine engine(static_cast<float>(kRate));
+    if (!engine.setRenderPath(path)) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    const float values[kNumToneParameters] = {0.725f, 0.5f, 0.5f, 0.5f, 0.5f, 0.05f,
+                                              0.5f,   0.5f, 0.5f, 0.5f, 0.25f, 0.0f};
+    for (int i = 0; i < kNumToneParameters; ++i) engine.setParameter(i, values[i]);
+    std::vector<float> out(kBlock);
+    int64_t voiceSamples = 0;
+    int block = 0;
+    int chord = 0;
+    for (auto _ : state) {
+        if (block++ % 32 == 0) {
+            for (int v = 0; v < voices; ++v) engine.noteOff(noteFor(v, voices) + chord % 2);
+            ++chord;
+            for (int v = 0; v < voices; ++v) engine.noteOn(noteFor(v, voices) + chord % 2, 0.8f);
+        }
+        engine.renderBlock(out.data(), kBlock);
+        voiceSamples += int64_t{kBlock} * engine.getActiveCount();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(voiceSamples);
+}
+
 // The oscillators, gains and in-order sum alone, in the kernel the engine
 // picked, over chunks of the engine's size.
 void BM_ExactKernel(benchmark::State& state) {
@@ -101,6 +135,8 @@ void BM_ExactKernel(benchmark::State& state) {
         g.coefficient[l] = static_cast<float>(2.0 * std::sin(M_PI * hz / kRate));
         g.gain[l] = static_cast<double>(0.8f) * 0.8f;
         g.column[l] = rows.data() + static_cast<size_t>(v) * kRunChunk;
+        g.gains = g.gain;  // one gain for every sample
+        g.gainStride = 0;
     }
     std::vector<float> out(kBlock);
     for (auto _ : state) {
@@ -183,6 +219,10 @@ BENCHMARK(BM_Engine)
 BENCHMARK(BM_EnginePerSample)
     ->ArgNames({"voices", "pitch"})
     ->ArgsProduct({{1, 16, 128}, {0}})
+    ->ComputeStatistics("min", fastestRepetition);
+BENCHMARK(BM_EngineStepping)
+    ->ArgNames({"voices", "path"})
+    ->ArgsProduct({{16, 128}, {0, 1, 2}})
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_ExactKernel)
     ->ArgNames({"voices", "avx2"})
