@@ -1,6 +1,12 @@
-// The oscillator kernel for four lanes in AVX2 registers. Compiled with
-// -mavx2 (and never with FMA, which would change the results); called only
-// where the processor has AVX2.
+// The oscillator kernels for processors with AVX2 and FMA: four lanes in AVX2
+// registers, and two in SSE registers for runs of one or two voices, whose
+// serial chain is what costs. Called only where the processor has both.
+//
+// Fused multiply-adds change no result here: the recursion's products c w and
+// c u multiply two floats, which double precision holds exactly, so the fused
+// and the separate forms round the same exact sum once. Every other product
+// (the output gain, the envelope's curve) is rounded as written: the file is
+// compiled without contraction.
 //
 // Self-contained on purpose: it includes no header with inline code, so that
 // no AVX2 copy of a shared inline function can reach the rest of the program.
@@ -14,9 +20,16 @@ namespace {
 constexpr int kLanes = 4;
 
 inline __m128 oscillate(__m256d& u, __m256d& w, __m256d c, __m256d gain) {
-    u = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(u, _mm256_mul_pd(c, w))));
-    w = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(w, _mm256_mul_pd(c, u))));
+    u = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_fnmadd_pd(c, w, u)));  // u - c w
+    w = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_fmadd_pd(c, u, w)));   // w + c u
     return _mm256_cvtpd_ps(_mm256_mul_pd(gain, u));
+}
+
+// The same for two lanes, in the low half of the result.
+inline __m128 oscillatePair(__m128d& u, __m128d& w, __m128d c, __m128d gain) {
+    u = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_fnmadd_pd(c, w, u)));
+    w = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_fmadd_pd(c, u, w)));
+    return _mm_cvtpd_ps(_mm_mul_pd(gain, u));
 }
 
 // The gain of a group's lanes at sample t.
@@ -103,6 +116,63 @@ void sumRowsAvx2(const float* rows, int stride, int rowCount, int length, float*
         const float* row = rows + t;
         for (int r = 0; r < rowCount; ++r, row += stride) sum = _mm_add_ss(sum, _mm_load_ss(row));
         _mm_store_ss(out + t, sum);
+    }
+}
+
+// Two lanes per group, as the SSE2 kernel lays them out.
+template <int Count>
+void oscillatePairBatch(OscillatorLanes* const* groups, int from, int to) {
+    __m128d u[Count], w[Count], c[Count];
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        u[g] = _mm_load_pd(groups[g]->u);
+        w[g] = _mm_load_pd(groups[g]->w);
+        c[g] = _mm_load_pd(groups[g]->coefficient);
+    }
+    int t = from;
+    for (; t + 4 <= to; t += 4) {
+        __m128 o[Count][4];
+        for (int s = 0; s < 4; ++s) {
+#pragma GCC unroll 8
+            for (int g = 0; g < Count; ++g) {
+                const __m128d gain = _mm_load_pd(groups[g]->gains + (t + s) * groups[g]->gainStride);
+                o[g][s] = oscillatePair(u[g], w[g], c[g], gain);
+            }
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128 first = _mm_unpacklo_ps(o[g][0], o[g][1]);   // a0 a1 b0 b1
+            const __m128 second = _mm_unpacklo_ps(o[g][2], o[g][3]);  // a2 a3 b2 b3
+            _mm_storeu_ps(groups[g]->column[0] + t, _mm_movelh_ps(first, second));
+            _mm_storeu_ps(groups[g]->column[1] + t, _mm_movehl_ps(second, first));
+        }
+    }
+    for (; t < to; ++t) {
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128d gain = _mm_load_pd(groups[g]->gains + t * groups[g]->gainStride);
+            const __m128 o = oscillatePair(u[g], w[g], c[g], gain);
+            _mm_store_ss(groups[g]->column[0] + t, o);
+            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        _mm_store_pd(groups[g]->u, u[g]);
+        _mm_store_pd(groups[g]->w, w[g]);
+    }
+}
+
+void oscillatePairs(OscillatorLanes* const* groups, int count, int from, int to) {
+    switch (count) {
+        case 1: oscillatePairBatch<1>(groups, from, to); break;
+        case 2: oscillatePairBatch<2>(groups, from, to); break;
+        case 3: oscillatePairBatch<3>(groups, from, to); break;
+        case 4: oscillatePairBatch<4>(groups, from, to); break;
+        case 5: oscillatePairBatch<5>(groups, from, to); break;
+        case 6: oscillatePairBatch<6>(groups, from, to); break;
+        case 7: oscillatePairBatch<7>(groups, from, to); break;
+        default: oscillatePairBatch<8>(groups, from, to); break;
     }
 }
 
@@ -225,3 +295,5 @@ void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* n
 
 const OscillatorKernel kAvx2Kernel = {"avx2", kLanes, oscillateAvx2, sumRowsAvx2,
                                      stepEnvelopesAvx2};
+const OscillatorKernel kAvx2PairKernel = {"avx2-pairs", 2, oscillatePairs, sumRowsAvx2,
+                                         stepEnvelopesAvx2};

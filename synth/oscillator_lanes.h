@@ -87,5 +87,8 @@ struct OscillatorKernel {
 
 // Two voices per group in SSE2 registers: the baseline of every x86 build.
 extern const OscillatorKernel kSse2Kernel;
-// Four voices per group in AVX2 registers; only for a processor that has AVX2.
+// Four voices per group in AVX2 registers, and two per group in SSE
+// registers (for runs of one or two voices: the shorter chain); only for a
+// processor that has AVX2 and FMA.
 extern const OscillatorKernel kAvx2Kernel;
+extern const OscillatorKernel kAvx2PairKernel;

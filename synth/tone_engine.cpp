@@ -8,13 +8,13 @@
 bool ToneEngine::processorHasAvx2() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
     return false;
 #endif
 }
 
-ToneEngine::ToneEngine(float rate) : runs(kSse2Kernel) {
+ToneEngine::ToneEngine(float rate) : runs(kSse2Kernel, kSse2Kernel) {
     sampleRate =
         (rate >= kMinConstructionSampleRate && std::isfinite(rate)) ? rate : kDefaultSampleRate;
     tableFrequency(0);  // builds the note table here rather than on the audio thread
@@ -29,11 +29,11 @@ bool ToneEngine::setRenderPath(EngineRenderPath path) {
         case EngineRenderPath::kPerSample:
             break;
         case EngineRenderPath::kSse2Runs:
-            runs.setKernel(kSse2Kernel);
+            runs.setKernels(kSse2Kernel, kSse2Kernel);
             break;
         case EngineRenderPath::kAvx2Runs:
             if (!processorHasAvx2()) return false;
-            runs.setKernel(kAvx2Kernel);
+            runs.setKernels(kAvx2Kernel, kAvx2PairKernel);
             break;
     }
     renderPath = path;

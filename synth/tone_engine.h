@@ -68,7 +68,7 @@ public:
     // fastest path the processor has.
     bool setRenderPath(EngineRenderPath path);
     EngineRenderPath getRenderPath() const { return renderPath; }
-    // Whether this processor can run the AVX2 path.
+    // Whether this processor can run the AVX2 path: it has AVX2 and FMA.
     static bool processorHasAvx2();
 
     // Read-only views, for tests and tools.

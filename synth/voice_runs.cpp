@@ -25,7 +25,7 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
         return 0;
     }
     // A voice or two fill the lanes of the narrower kernel, whose chain is shorter.
-    kernel = count <= kSse2Kernel.lanes ? &kSse2Kernel : chosenKernel;
+    kernel = count <= narrowKernel->lanes ? narrowKernel : chosenKernel;
     steppingAhead = true;
     for (int k = 0; k < count; ++k) {
         const ToneVoice& voice = voices[list[k]];
@@ -121,7 +121,7 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
                     group.lanes.column[l] = row(kNumVoices);
                 }
                 group.nextStep = phase;
-                for (int l = 0; l < width; ++l) {
+                for (int l = 0; l < kMaxLanes; ++l) {
                     group.envelopes.stage[l] = -1;  // a filler never steps
                     group.envelopes.position[l] = group.envelopes.value[l] = 0.0f;
                     group.envelopes.velocity[l] = 0.0;

@@ -33,12 +33,15 @@ constexpr int kRunChunk = 64;  // samples per kernel pass; outputs are held for 
 
 class VoiceRunRenderer {
 public:
-    explicit VoiceRunRenderer(const OscillatorKernel& kernel)
-        : chosenKernel(&kernel), kernel(&kernel) {}
+    VoiceRunRenderer(const OscillatorKernel& wide, const OscillatorKernel& narrow)
+        : chosenKernel(&wide), narrowKernel(&narrow), kernel(&wide) {}
 
-    // The kernel for runs of more voices than SSE2's two lanes; runs of one
-    // or two voices take SSE2's kernel, whose latency is lower.
-    void setKernel(const OscillatorKernel& newKernel) { chosenKernel = &newKernel; }
+    // The kernel for runs of more voices than the narrow kernel's lanes, and
+    // the narrow one, whose chain is shorter, for runs of one or two voices.
+    void setKernels(const OscillatorKernel& wide, const OscillatorKernel& narrow) {
+        chosenKernel = &wide;
+        narrowKernel = &narrow;
+    }
     const OscillatorKernel& getKernel() const { return *chosenKernel; }
 
     // [audio-thread] Renders `length` samples of the voices list[0..count-1]
@@ -97,6 +100,7 @@ private:
     float* row(int position) { return columns.data() + position * kRunChunk; }
 
     const OscillatorKernel* chosenKernel;
+    const OscillatorKernel* narrowKernel;
     const OscillatorKernel* kernel;  // the current run's
     bool steppingAhead = false;      // the current run's pitch envelopes are all off
     bool kernelSteps = false;        // ... and the kernel steps the envelopes
