@@ -183,9 +183,17 @@ __m256d wide(__m128i mask) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(ma
 __m128 floats(__m128i mask) { return _mm_castsi128_ps(mask); }
 __m128i bits(__m128 mask) { return _mm_castps_si128(mask); }
 
+// The table's entries at four indices (the masked gather, whose lanes all
+// start defined).
+__m256d lookUp(const double* table, __m128i index) {
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
+}
+
 // One envelope step of the four lanes at sample t, lane by lane what
-// Envelope::step does for an amplitude envelope.
-void stepLanes(EnvelopeLanes& e, const float* table, int t) {
+// Envelope::step does for an amplitude envelope. Written for few conversions,
+// which are what this costs: exact float steps stand in where they can.
+void stepLanes(EnvelopeLanes& e, const double* table, int t) {
     const __m128i stage = load4(e.stage);
     const __m128i released = load4(e.released);
     const __m128i attacking = _mm_andnot_si128(released, stageIs(stage, kStageAttack));
@@ -194,17 +202,25 @@ void stepLanes(EnvelopeLanes& e, const float* table, int t) {
     const __m128i releasing = stageIs(stage, kStageRelease);
     const __m128i moving = _mm_or_si128(_mm_or_si128(attacking, decaying), releasing);
 
-    // The position rounded to the nearest entry, ties to even (nearestTableIndex).
+    // The position rounded to the nearest entry, ties to even (nearestTableIndex):
+    // the floor, then the fraction above it, exact in float (both lie within
+    // one unit of each other), and a step up past one half.
     const __m128 p = _mm_load_ps(e.position);
-    __m128i index = _mm_cvttps_epi32(p);
-    index = _mm_add_epi32(index, bits(_mm_cmpgt_ps(_mm_cvtepi32_ps(index), p)));
-    const __m128 fraction = _mm_sub_ps(p, _mm_cvtepi32_ps(index));
-    const __m128 half = _mm_set1_ps(0.5f);
     const __m128i one = _mm_set1_epi32(1);
+    __m128i index = _mm_cvttps_epi32(p);
+    __m128 floor = _mm_cvtepi32_ps(index);
+    const __m128 above = _mm_cmpgt_ps(floor, p);
+    index = _mm_add_epi32(index, bits(above));
+    floor = _mm_sub_ps(floor, _mm_and_ps(above, _mm_set1_ps(1.0f)));
+    const __m128 fraction = _mm_sub_ps(p, floor);
+    const __m128 half = _mm_set1_ps(0.5f);
     const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(index, one), one);
     const __m128i up = _mm_or_si128(bits(_mm_cmpgt_ps(fraction, half)),
                                     _mm_and_si128(bits(_mm_cmpeq_ps(fraction, half)), odd));
     index = _mm_sub_epi32(index, up);
+    // p - index: the fraction, less one where rounded up (exact, as it lies in [-1/2, 1)).
+    const __m256d f =
+        _mm256_cvtps_pd(_mm_sub_ps(fraction, _mm_and_ps(floats(up), _mm_set1_ps(1.0f))));
     // A lane that reads no table reads entry 0, so that every read stays inside.
     index = _mm_and_si128(index, moving);
     // The attack reads the entry above; decay and release the one below, or
@@ -213,32 +229,30 @@ void stepLanes(EnvelopeLanes& e, const float* table, int t) {
         _mm_max_epi32(_mm_sub_epi32(index, one), _mm_setzero_si128()), _mm_add_epi32(index, one),
         attacking);
 
-    const __m256d entry = _mm256_cvtps_pd(_mm_i32gather_ps(table, index, 4));
-    const __m256d next = _mm256_cvtps_pd(_mm_i32gather_ps(table, neighbour, 4));
-    const __m256d position = _mm256_cvtps_pd(p);
-    const __m256d f = _mm256_sub_pd(position, _mm256_cvtepi32_pd(index));
+    const __m256d entry = lookUp(table, index);
+    const __m256d next = lookUp(table, neighbour);
     const __m256d unit = _mm256_set1_pd(1.0);
     // (entry + f (next - entry) + 1) / 2; halving is exact either way.
     const __m256d curve = _mm256_mul_pd(
         _mm256_add_pd(_mm256_add_pd(entry, _mm256_mul_pd(f, _mm256_sub_pd(next, entry))), unit),
         _mm256_set1_pd(0.5));
 
+    // The new value in double for every stage that moves, rounded once; a
+    // sustain takes its level, a lane standing still keeps its value.
     const __m256d sustain = _mm256_load_pd(e.sustain);
-    const __m128 decayValue = _mm256_cvtpd_ps(
-        _mm256_add_pd(sustain, _mm256_mul_pd(_mm256_sub_pd(unit, sustain), curve)));
-    const __m128 releaseValue =
-        _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_load_pd(e.releaseStart), curve));
-    __m128 value = _mm_load_ps(e.value);
-    value = _mm_blendv_ps(value, _mm256_cvtpd_ps(curve), floats(attacking));
-    value = _mm_blendv_ps(value, decayValue, floats(decaying));
-    value = _mm_blendv_ps(value, _mm256_cvtpd_ps(sustain), floats(sustaining));
-    value = _mm_blendv_ps(value, releaseValue, floats(releasing));
+    __m256d level = _mm256_mul_pd(_mm256_load_pd(e.releaseStart), curve);
+    level = _mm256_blendv_pd(
+        level, _mm256_add_pd(sustain, _mm256_mul_pd(_mm256_sub_pd(unit, sustain), curve)),
+        wide(decaying));
+    level = _mm256_blendv_pd(level, curve, wide(attacking));
+    __m128 value = _mm_blendv_ps(_mm_load_ps(e.value), _mm256_cvtpd_ps(level), floats(moving));
+    value = _mm_blendv_ps(value, _mm_load_ps(e.sustainLevel), floats(sustaining));
     _mm_store_ps(e.value, value);
 
     __m256d move = _mm256_load_pd(e.releaseMove);
     move = _mm256_blendv_pd(move, _mm256_load_pd(e.decayMove), wide(decaying));
     move = _mm256_blendv_pd(move, _mm256_load_pd(e.attackMove), wide(attacking));
-    const __m128 moved = _mm256_cvtpd_ps(_mm256_add_pd(position, move));
+    const __m128 moved = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(p), move));
     const __m128i pastTop =
         _mm_and_si128(bits(_mm_cmpgt_ps(moved, _mm_set1_ps(kAttackEndPosition))), attacking);
     const __m128i belowEnd = bits(_mm_cmplt_ps(moved, _mm_set1_ps(kStageEndPosition)));
@@ -267,7 +281,7 @@ void fillGains(double* gains, int from, int to, __m256d gain) {
 }
 
 void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* nextSteps,
-                       int count, const float* table, int to) {
+                       int count, const double* table, int to) {
     // Round by round, one step of every group that still has one before `to`;
     // filled[g]: the samples of group g's schedule written so far.
     int filled[kMaxSteppedGroups];

@@ -41,6 +41,7 @@ struct alignas(32) EnvelopeLanes {
     double sustain[kMaxLanes];
     double releaseStart[kMaxLanes];
     double velocity[kMaxLanes];
+    float sustainLevel[kMaxLanes];  // the sustain, as the voice holds it
     float position[kMaxLanes];
     float value[kMaxLanes];
     int stage[kMaxLanes];     // an EnvelopeStage; any other value: a lane that never steps
@@ -53,6 +54,7 @@ struct alignas(32) EnvelopeLanes {
 
 constexpr int kMaxSteppedGroups = 160;
 
+// The shape table is given widened to double (entries exact).
 // Steps the envelopes of groups lanes[0..count-1] (count at most
 // kMaxSteppedGroups): group g at the samples
 // nextSteps[g], nextSteps[g] + 6, ... before `to`, and writes every lane's
@@ -60,7 +62,7 @@ constexpr int kMaxSteppedGroups = 160;
 // nextSteps[g] the group's first step sample at or after `to`. The groups'
 // steps are interleaved, so that their chains overlap.
 using StepEnvelopesFunction = void (*)(EnvelopeLanes* const* lanes, double* const* gains,
-                                       int* nextSteps, int count, const float* shapeTable,
+                                       int* nextSteps, int count, const double* shapeTable,
                                        int to);
 
 // Groups a kernel advances together: their recursions are independent chains,

@@ -34,7 +34,12 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
                         countdown < kPhases;
     }
     kernelSteps = steppingAhead && kernel->stepEnvelopes != nullptr;
-    shapeTable = voices[list[0]].getShapeTable();
+    const float* const table = voices[list[0]].getShapeTable();
+    if (table != wideTableOf) {
+        // Once per engine: the table never changes.
+        std::copy(table, table + kShapeTableSize, wideTable.begin());
+        wideTableOf = table;
+    }
     formGroups(voices, list, count, firstRefresh, length);
     rowsToClear = 0;
     for (int chunkStart = 0; chunkStart < length; chunkStart += kRunChunk) {
@@ -124,6 +129,7 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
                 for (int l = 0; l < kMaxLanes; ++l) {
                     group.envelopes.stage[l] = -1;  // a filler never steps
                     group.envelopes.position[l] = group.envelopes.value[l] = 0.0f;
+                    group.envelopes.sustainLevel[l] = 0.0f;
                     group.envelopes.velocity[l] = 0.0;
                     group.envelopes.released[l] = group.envelopes.ended[l] = 0;
                 }
@@ -175,7 +181,8 @@ void VoiceRunRenderer::loadEnvelope(Group& group, int l) {
     e.attackMove[l] = kStepMoveSamples * state.attackRate;
     e.decayMove[l] = -(kStepMoveSamples * state.decayRate);
     e.releaseMove[l] = -(kStepMoveSamples * state.releaseRate);
-    e.sustain[l] = voice.getAmplitudeSettings().sustain;
+    e.sustainLevel[l] = voice.getAmplitudeSettings().sustain;
+    e.sustain[l] = e.sustainLevel[l];
     e.releaseStart[l] = state.releaseStart;
     e.velocity[l] = voice.getVelocity();
     e.position[l] = state.position;
@@ -268,7 +275,8 @@ void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRe
         nextSteps[count] = group.nextStep - chunkStart;
         ++count;
     }
-    kernel->stepEnvelopes(lanes, schedules, nextSteps, count, shapeTable, chunkEnd - chunkStart);
+    kernel->stepEnvelopes(lanes, schedules, nextSteps, count, wideTable.data(),
+                          chunkEnd - chunkStart);
     count = 0;
     for (int g = 0; g < groupCount; ++g) {
         Group& group = groups[g];

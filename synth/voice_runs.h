@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "oscillator_lanes.h"
+#include "shape_table.h"
 #include "tone_voice.h"
 
 constexpr int kRunChunk = 64;  // samples per kernel pass; outputs are held for one chunk
@@ -104,7 +105,10 @@ private:
     const OscillatorKernel* kernel;  // the current run's
     bool steppingAhead = false;      // the current run's pitch envelopes are all off
     bool kernelSteps = false;        // ... and the kernel steps the envelopes
-    const float* shapeTable = nullptr;
+    // The voices' shape table widened to double, for the kernel's steps, and
+    // the table it was made from.
+    std::array<double, kShapeTableSize> wideTable{};
+    const float* wideTableOf = nullptr;
     int groupCount = 0;
     alignas(32) std::array<Group, kMaxGroups> groups{};
     alignas(32) std::array<float, kRows * kRunChunk> columns{};
