@@ -141,9 +141,9 @@ void BM_ExactKernel(benchmark::State& state) {
     std::vector<float> out(kBlock);
     for (auto _ : state) {
         for (int start = 0; start < kBlock; start += kRunChunk) {
-            for (int first = 0; first < groupCount; first += kMaxBatch) {
+            for (int first = 0; first < groupCount; first += kernel.batch) {
                 OscillatorLanes* batch[kMaxBatch];
-                const int count = std::min(kMaxBatch, groupCount - first);
+                const int count = std::min(kernel.batch, groupCount - first);
                 for (int b = 0; b < count; ++b) batch[b] = &groups[first + b];
                 kernel.oscillate(batch, count, 0, kRunChunk);
             }

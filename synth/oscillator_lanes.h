@@ -66,7 +66,9 @@ using StepEnvelopesFunction = void (*)(EnvelopeLanes* const* lanes, double* cons
                                        int to);
 
 // Groups a kernel advances together: their recursions are independent chains,
-// and interleaving them keeps the processor busy while each chain waits.
+// and interleaving them keeps the processor busy while each chain waits. Past
+// a kernel's own batch (OscillatorKernel::batch), the state no longer fits the
+// registers and the spills cost more than the overlap gains.
 constexpr int kMaxBatch = 8;
 
 // Advances the lanes of groups[0..count-1] (count 1..kMaxBatch) over the
@@ -81,6 +83,7 @@ using SumRowsFunction = void (*)(const float* rows, int stride, int rowCount, in
 struct OscillatorKernel {
     const char* name;
     int lanes;  // voices per group, at most kMaxLanes
+    int batch;  // groups per call that keep the processor busiest, at most kMaxBatch
     OscillateFunction oscillate;
     SumRowsFunction sumRows;
     // Null where the envelopes are stepped voice by voice instead.

@@ -51,8 +51,11 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
                 if (!groups[g].stands) stepAhead(groups[g], chunkStart, chunkEnd, firstRefresh, length);
             }
         }
-        for (int first = 0; first < groupCount; first += kMaxBatch) {
-            renderBatch(first, std::min(kMaxBatch, groupCount - first), chunkStart, chunkEnd,
+        // Batches of even size: a small last batch would leave the processor waiting.
+        const int batches = (groupCount + kernel->batch - 1) / kernel->batch;
+        const int batchSize = (groupCount + batches - 1) / batches;
+        for (int first = 0; first < groupCount; first += batchSize) {
+            renderBatch(first, std::min(batchSize, groupCount - first), chunkStart, chunkEnd,
                         firstRefresh, length);
         }
         kernel->sumRows(columns.data(), kRunChunk, count, chunkEnd - chunkStart, out + chunkStart);
