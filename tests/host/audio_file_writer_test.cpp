@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace tbhost {
 namespace {
@@ -146,6 +148,77 @@ TEST_F(AudioFileWriterTest, WavAndFlacHoldTheSameNearestSteps) {
         for (int i = 0; i < kFrames; ++i) {
             EXPECT_EQ(samples[i], expected[i]) << name << " sample " << i;
         }
+    }
+}
+
+// The writer gathers blocks into large writes: a long render in odd blocks,
+// planar and interleaved, with a gain change half-way, reads back sample for
+// sample, in every encoding and for one to three channels.
+TEST_F(AudioFileWriterTest, ALongRenderInOddBlocksReadsBackSampleForSample) {
+    constexpr int kBlock = 509;
+    constexpr int kBlocks = 400;  // about 200,000 frames, several gathered writes
+    const auto sampleAt = [](int frame, int channel) {
+        return static_cast<float>(((frame * 7919 + channel * 104729) % 65536) - 32768) / 40000.0f;
+    };
+    struct Case {
+        const char* name;
+        SampleEncoding encoding;
+        int channels;
+    };
+    for (const Case& c : {Case{"f1.wav", SampleEncoding::Float32, 1},
+                          Case{"f2.wav", SampleEncoding::Float32, 2},
+                          Case{"i3.wav", SampleEncoding::Pcm24, 3},
+                          Case{"i2.flac", SampleEncoding::Pcm16, 2}}) {
+        SCOPED_TRACE(c.name);
+        std::string path = (folder / c.name).string();
+        AudioFormat format;
+        ASSERT_TRUE(audioFileTypeFor(path, &format.type));
+        format.encoding = c.encoding;
+        std::string error;
+        auto writer = AudioFileWriter::create(path, format, c.channels, 44100, &error);
+        ASSERT_TRUE(writer) << error;
+        std::vector<std::vector<float>> planar(c.channels, std::vector<float>(kBlock));
+        std::vector<float> interleaved(static_cast<std::size_t>(kBlock) * c.channels);
+        for (int b = 0; b < kBlocks; ++b) {
+            if (b == kBlocks / 2) writer->setGain(0.5);
+            for (int i = 0; i < kBlock; ++i) {
+                for (int ch = 0; ch < c.channels; ++ch) {
+                    const float value = sampleAt(b * kBlock + i, ch);
+                    planar[ch][i] = value;
+                    interleaved[static_cast<std::size_t>(i) * c.channels + ch] = value;
+                }
+            }
+            if (b % 3 == 0) {
+                ASSERT_TRUE(writer->writeInterleaved(interleaved.data(), kBlock));
+            } else {
+                std::vector<const float*> pointers;
+                for (const auto& channel : planar) pointers.push_back(channel.data());
+                ASSERT_TRUE(writer->write(pointers.data(), kBlock));
+            }
+        }
+        ASSERT_TRUE(writer->commit()) << writer->error();
+
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(info.channels, c.channels);
+        ASSERT_EQ(info.frames, sf_count_t{kBlock} * kBlocks);
+        std::vector<float> read(static_cast<std::size_t>(info.frames) * c.channels);
+        ASSERT_EQ(sf_readf_float(file, read.data(), info.frames), info.frames);
+        sf_close(file);
+        const double step = c.encoding == SampleEncoding::Pcm16   ? 1.0 / 32768
+                            : c.encoding == SampleEncoding::Pcm24 ? 1.0 / 8388608
+                                                                  : 0.0;
+        int wrong = 0;
+        for (int frame = 0; frame < kBlock * kBlocks; ++frame) {
+            const double gain = frame < kBlock * (kBlocks / 2) ? 1.0 : 0.5;
+            for (int ch = 0; ch < c.channels; ++ch) {
+                const double expected = static_cast<float>(sampleAt(frame, ch) * gain);
+                const double got = read[static_cast<std::size_t>(frame) * c.channels + ch];
+                if (std::fabs(got - expected) > step / 2 + 1e-9) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
