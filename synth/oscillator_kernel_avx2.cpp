@@ -190,11 +190,33 @@ __m256d lookUp(const double* table, __m128i index) {
     return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
 }
 
+// What a step changes, held in registers across a group's steps.
+struct LaneSteps {
+    __m128i stage;
+    __m128 position;
+    __m128 value;
+    __m128i ended;
+    __m128i endedAt;
+};
+
+LaneSteps loadSteps(const EnvelopeLanes& e) {
+    return LaneSteps{load4(e.stage), _mm_load_ps(e.position), _mm_load_ps(e.value), load4(e.ended),
+                     _mm_set1_epi32(-1)};
+}
+
+void storeSteps(EnvelopeLanes& e, const LaneSteps& state) {
+    store4(e.stage, state.stage);
+    _mm_store_ps(e.position, state.position);
+    _mm_store_ps(e.value, state.value);
+    store4(e.ended, state.ended);
+    store4(e.endedAt, state.endedAt);
+}
+
 // One envelope step of the four lanes at sample t, lane by lane what
 // Envelope::step does for an amplitude envelope. Written for few conversions,
 // which are what this costs: exact float steps stand in where they can.
-void stepLanes(EnvelopeLanes& e, const double* table, int t) {
-    const __m128i stage = load4(e.stage);
+inline void stepLanes(LaneSteps& state, const EnvelopeLanes& e, const double* table, int t) {
+    const __m128i stage = state.stage;
     const __m128i released = load4(e.released);
     const __m128i attacking = _mm_andnot_si128(released, stageIs(stage, kStageAttack));
     const __m128i decaying = _mm_andnot_si128(released, stageIs(stage, kStageDecay));
@@ -205,7 +227,7 @@ void stepLanes(EnvelopeLanes& e, const double* table, int t) {
     // The position rounded to the nearest entry, ties to even (nearestTableIndex):
     // the floor, then the fraction above it, exact in float (both lie within
     // one unit of each other), and a step up past one half.
-    const __m128 p = _mm_load_ps(e.position);
+    const __m128 p = state.position;
     const __m128i one = _mm_set1_epi32(1);
     __m128i index = _mm_cvttps_epi32(p);
     __m128 floor = _mm_cvtepi32_ps(index);
@@ -245,9 +267,9 @@ void stepLanes(EnvelopeLanes& e, const double* table, int t) {
         level, _mm256_add_pd(sustain, _mm256_mul_pd(_mm256_sub_pd(unit, sustain), curve)),
         wide(decaying));
     level = _mm256_blendv_pd(level, curve, wide(attacking));
-    __m128 value = _mm_blendv_ps(_mm_load_ps(e.value), _mm256_cvtpd_ps(level), floats(moving));
+    __m128 value = _mm_blendv_ps(state.value, _mm256_cvtpd_ps(level), floats(moving));
     value = _mm_blendv_ps(value, _mm_load_ps(e.sustainLevel), floats(sustaining));
-    _mm_store_ps(e.value, value);
+    state.value = value;
 
     __m256d move = _mm256_load_pd(e.releaseMove);
     move = _mm256_blendv_pd(move, _mm256_load_pd(e.decayMove), wide(decaying));
@@ -262,47 +284,59 @@ void stepLanes(EnvelopeLanes& e, const double* table, int t) {
     newPosition = _mm_blendv_ps(newPosition, _mm_set1_ps(kAmplitudeDecayStart), floats(pastTop));
     newPosition = _mm_blendv_ps(newPosition, _mm_set1_ps(kStageTopPosition), floats(decayEnds));
     newPosition = _mm_blendv_ps(newPosition, _mm_setzero_ps(), floats(releaseEnds));
-    _mm_store_ps(e.position, newPosition);
+    state.position = newPosition;
 
     __m128i newStage = _mm_blendv_epi8(stage, _mm_set1_epi32(kStageDecay), pastTop);
     newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageSustain), decayEnds);
     newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageAttack), releaseEnds);
-    store4(e.stage, newStage);
-    store4(e.ended, _mm_or_si128(load4(e.ended), releaseEnds));
-    store4(e.endedAt, _mm_blendv_epi8(load4(e.endedAt), _mm_set1_epi32(t), releaseEnds));
+    state.stage = newStage;
+    state.ended = _mm_or_si128(state.ended, releaseEnds);
+    state.endedAt = _mm_blendv_epi8(state.endedAt, _mm_set1_epi32(t), releaseEnds);
 }
 
-__m256d gainOf(const EnvelopeLanes& e) {
-    return _mm256_mul_pd(_mm256_cvtps_pd(_mm_load_ps(e.value)), _mm256_load_pd(e.velocity));
+__m256d gainOf(const LaneSteps& state, const EnvelopeLanes& e) {
+    return _mm256_mul_pd(_mm256_cvtps_pd(state.value), _mm256_load_pd(e.velocity));
 }
 
 void fillGains(double* gains, int from, int to, __m256d gain) {
     for (int t = from; t < to; ++t) _mm256_store_pd(gains + t * kMaxLanes, gain);
 }
 
-void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* nextSteps,
-                       int count, const double* table, int to) {
-    // Round by round, one step of every group that still has one before `to`;
-    // filled[g]: the samples of group g's schedule written so far.
-    int filled[kMaxSteppedGroups];
-    const int groups = count < kMaxSteppedGroups ? count : kMaxSteppedGroups;
-    for (int g = 0; g < groups; ++g) {
+// Groups first..first+Count-1 over the stretch, side by side: their state
+// stays in registers from step to step, and their chains overlap.
+template <int Count>
+void stepGroups(EnvelopeLanes* const* lanes, double* const* gains, int* nextSteps,
+                const double* table, int to) {
+    LaneSteps state[Count];
+    int filled[Count];
+    for (int g = 0; g < Count; ++g) {
+        state[g] = loadSteps(*lanes[g]);
         filled[g] = 0;
-        store4(lanes[g]->endedAt, _mm_set1_epi32(-1));
     }
     for (bool stepped = true; stepped;) {
         stepped = false;
-        for (int g = 0; g < groups; ++g) {
+        for (int g = 0; g < Count; ++g) {
             const int step = nextSteps[g];
             if (step >= to) continue;
-            fillGains(gains[g], filled[g], step, gainOf(*lanes[g]));
-            stepLanes(*lanes[g], table, step);
+            fillGains(gains[g], filled[g], step, gainOf(state[g], *lanes[g]));
+            stepLanes(state[g], *lanes[g], table, step);
             filled[g] = step;
             nextSteps[g] = step + kSamplesPerStep;
             stepped = true;
         }
     }
-    for (int g = 0; g < groups; ++g) fillGains(gains[g], filled[g], to, gainOf(*lanes[g]));
+    for (int g = 0; g < Count; ++g) {
+        fillGains(gains[g], filled[g], to, gainOf(state[g], *lanes[g]));
+        storeSteps(*lanes[g], state[g]);
+    }
+}
+
+void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* nextSteps,
+                       int count, const double* table, int to) {
+    int g = 0;
+    for (; g + 4 <= count; g += 4) stepGroups<4>(lanes + g, gains + g, nextSteps + g, table, to);
+    for (; g + 2 <= count; g += 2) stepGroups<2>(lanes + g, gains + g, nextSteps + g, table, to);
+    if (g < count) stepGroups<1>(lanes + g, gains + g, nextSteps + g, table, to);
 }
 
 }  // namespace
