@@ -52,15 +52,12 @@ struct alignas(32) EnvelopeLanes {
     int endedAt[kMaxLanes];
 };
 
-constexpr int kMaxSteppedGroups = 160;
-
-// The shape table is given widened to double (entries exact).
-// Steps the envelopes of groups lanes[0..count-1] (count at most
-// kMaxSteppedGroups): group g at the samples
-// nextSteps[g], nextSteps[g] + 6, ... before `to`, and writes every lane's
-// gain for the samples 0..to-1 into gains[g][t * kMaxLanes + l]. Leaves in
-// nextSteps[g] the group's first step sample at or after `to`. The groups'
-// steps are interleaved, so that their chains overlap.
+// Steps the envelopes of groups lanes[0..count-1], the shape table given
+// widened to double (entries exact): group g at the samples nextSteps[g],
+// nextSteps[g] + 6, ... before `to`, and writes every lane's gain for the
+// samples 0..to-1 into gains[g][t * kMaxLanes + l]. Leaves in nextSteps[g]
+// the group's first step sample at or after `to`. A few groups' steps are
+// interleaved at a time, so that their chains overlap.
 using StepEnvelopesFunction = void (*)(EnvelopeLanes* const* lanes, double* const* gains,
                                        int* nextSteps, int count, const double* shapeTable,
                                        int to);

@@ -76,7 +76,6 @@ private:
         bool stands;
     };
     static constexpr int kMaxGroups = kNumVoices + 8;
-    static_assert(kMaxGroups <= kMaxSteppedGroups, "the kernel steps every group at once");
     static constexpr int kRows = kNumVoices + 1;  // the last row takes filler lanes
 
     void formGroups(ToneVoice* voices, const int32_t* list, int count, int firstRefresh,
