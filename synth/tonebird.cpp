@@ -39,7 +39,7 @@ const char* const kParameterNames[kTonebirdParams] = {
 constexpr const char* kParameterLabel = "float";
 constexpr float kVelocityScale = 1.0f / 127.0f;
 constexpr float kBendScale = 1.0f / 16384.0f;
-constexpr int kRenderSlice = 256;  // frames the engine renders per call into the block loop
+constexpr int kRenderSlice = 1024;  // frames the engine renders per call into the block loop
 
 bool isTonebirdParameter(VstInt32 index) { return index >= 0 && index < kTonebirdParams; }
 
