@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "bench_items.h"
 #include "oscillator_lanes.h"
+#include "shape_table.h"
 #include "tone_engine.h"
 
 namespace {
@@ -115,6 +117,56 @@ void BM_EngineStepping(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(voiceSamples);
+}
+
+// The AVX2 kernel's envelope steps alone: groups of four lanes in slow
+// attacks, decays and releases, stepped over chunks of the engine's size.
+// Items: lane-steps.
+void BM_EnvelopeSteps(benchmark::State& state) {
+    const int groupCount = static_cast<int>(state.range(0));
+    if (!ToneEngine::processorHasAvx2()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    ShapeTable shape;
+    std::vector<double> table(shape.data(), shape.data() + kShapeTableSize);
+    std::vector<EnvelopeLanes> groups(groupCount);
+    std::vector<std::vector<double>> schedules(groupCount,
+                                               std::vector<double>(kRunChunk * kMaxLanes + 4));
+    std::vector<EnvelopeLanes*> lanes;
+    std::vector<double*> gains;
+    for (int g = 0; g < groupCount; ++g) {
+        EnvelopeLanes& e = groups[g];
+        for (int l = 0; l < kMaxLanes; ++l) {
+            e.attackMove[l] = 5.0 * 0.01;
+            e.decayMove[l] = -5.0 * 0.01;
+            e.releaseMove[l] = -5.0 * 0.01;
+            e.sustain[l] = e.sustainLevel[l] = 0.5f;
+            e.releaseStart[l] = 0.7f;
+            e.velocity[l] = 0.8f;
+            e.position[l] = 100.0f + 300.0f * l + 10.0f * g;
+            e.value[l] = 0.1f;
+            e.stage[l] = (l + g) % 4 == 2 ? kStageRelease : (l + g) % 2;
+            e.released[l] = e.stage[l] == kStageRelease ? -1 : 0;
+            e.ended[l] = 0;
+            e.endedAt[l] = -1;
+        }
+        lanes.push_back(&e);
+        // The kernel's aligned stores need 32-byte rows.
+        auto* row = schedules[g].data();
+        while (reinterpret_cast<std::uintptr_t>(row) % 32 != 0) ++row;
+        gains.push_back(row);
+    }
+    std::vector<int> nextSteps(groupCount);
+    for (auto _ : state) {
+        for (int g = 0; g < groupCount; ++g) nextSteps[g] = g % kSamplesPerStep;
+        kAvx2Kernel.stepEnvelopes(lanes.data(), gains.data(), nextSteps.data(), groupCount,
+                                  table.data(), kRunChunk);
+        benchmark::ClobberMemory();
+    }
+    int64_t steps = 0;
+    for (int g = 0; g < groupCount; ++g) steps += (kRunChunk - g % kSamplesPerStep + 5) / 6;
+    state.SetItemsProcessed(state.iterations() * steps * kMaxLanes);
 }
 
 // The oscillators, gains and in-order sum alone, in the kernel the engine
@@ -224,6 +276,8 @@ BENCHMARK(BM_EngineStepping)
     ->ArgNames({"voices", "path"})
     ->ArgsProduct({{16, 128}, {0, 1, 2}})
     ->ComputeStatistics("min", fastestRepetition);
+BENCHMARK(BM_EnvelopeSteps)->ArgName("groups")->Arg(1)->Arg(4)->Arg(8)->ComputeStatistics(
+    "min", fastestRepetition);
 BENCHMARK(BM_ExactKernel)
     ->ArgNames({"voices", "avx2"})
     ->ArgsProduct({{1, 16, 128}, {0, 1}})
