@@ -120,10 +120,11 @@ void BM_EngineStepping(benchmark::State& state) {
 }
 
 // The AVX2 kernel's envelope steps alone: groups of four lanes in slow
-// attacks, decays and releases, stepped over chunks of the engine's size.
-// Items: lane-steps.
+// attacks, decays and releases mixed, or all four in an attack (arg
+// "together"), stepped over chunks of the engine's size. Items: lane-steps.
 void BM_EnvelopeSteps(benchmark::State& state) {
     const int groupCount = static_cast<int>(state.range(0));
+    const bool together = state.range(1) != 0;
     if (!ToneEngine::processorHasAvx2()) {
         state.SkipWithError("no AVX2 on this processor");
         return;
@@ -146,7 +147,7 @@ void BM_EnvelopeSteps(benchmark::State& state) {
             e.velocity[l] = 0.8f;
             e.position[l] = 100.0f + 300.0f * l + 10.0f * g;
             e.value[l] = 0.1f;
-            e.stage[l] = (l + g) % 4 == 2 ? kStageRelease : (l + g) % 2;
+            e.stage[l] = together ? kStageAttack : (l + g) % 4 == 2 ? kStageRelease : (l + g) % 2;
             e.released[l] = e.stage[l] == kStageRelease ? -1 : 0;
             e.ended[l] = 0;
             e.endedAt[l] = -1;
@@ -276,8 +277,10 @@ BENCHMARK(BM_EngineStepping)
     ->ArgNames({"voices", "path"})
     ->ArgsProduct({{16, 128}, {0, 1, 2}})
     ->ComputeStatistics("min", fastestRepetition);
-BENCHMARK(BM_EnvelopeSteps)->ArgName("groups")->Arg(1)->Arg(4)->Arg(8)->ComputeStatistics(
-    "min", fastestRepetition);
+BENCHMARK(BM_EnvelopeSteps)
+    ->ArgNames({"groups", "together"})
+    ->ArgsProduct({{1, 4, 8}, {0, 1}})
+    ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_ExactKernel)
     ->ArgNames({"voices", "avx2"})
     ->ArgsProduct({{1, 16, 128}, {0, 1}})

@@ -215,14 +215,31 @@ void storeSteps(EnvelopeLanes& e, const LaneSteps& state) {
 // One envelope step of the four lanes at sample t, lane by lane what
 // Envelope::step does for an amplitude envelope. Written for few conversions,
 // which are what this costs: exact float steps stand in where they can.
-inline void stepLanes(LaneSteps& state, const EnvelopeLanes& e, const double* table, int t) {
+// What a step of four lanes knows at compile time: that every lane moves in
+// one stage (the common case: the notes of a group sound together), or that
+// the stages are mixed.
+enum StepKind { kMixedStages, kAllAttack, kAllDecay, kAllRelease };
+
+// Every lane: all bits of a 32-bit mask, or none.
+__m128i allLanes(bool set) { return _mm_set1_epi32(set ? -1 : 0); }
+
+template <StepKind Kind>
+__attribute__((always_inline)) inline void stepLanes(LaneSteps& state, const EnvelopeLanes& e,
+                                                    const double* table, int t) {
     const __m128i stage = state.stage;
-    const __m128i released = load4(e.released);
-    const __m128i attacking = _mm_andnot_si128(released, stageIs(stage, kStageAttack));
-    const __m128i decaying = _mm_andnot_si128(released, stageIs(stage, kStageDecay));
-    const __m128i sustaining = stageIs(stage, kStageSustain);
-    const __m128i releasing = stageIs(stage, kStageRelease);
-    const __m128i moving = _mm_or_si128(_mm_or_si128(attacking, decaying), releasing);
+    __m128i attacking = allLanes(Kind == kAllAttack);
+    __m128i decaying = allLanes(Kind == kAllDecay);
+    __m128i releasing = allLanes(Kind == kAllRelease);
+    __m128i sustaining = allLanes(false);
+    __m128i moving = allLanes(true);
+    if constexpr (Kind == kMixedStages) {
+        const __m128i released = load4(e.released);
+        attacking = _mm_andnot_si128(released, stageIs(stage, kStageAttack));
+        decaying = _mm_andnot_si128(released, stageIs(stage, kStageDecay));
+        sustaining = stageIs(stage, kStageSustain);
+        releasing = stageIs(stage, kStageRelease);
+        moving = _mm_or_si128(_mm_or_si128(attacking, decaying), releasing);
+    }
 
     // The position rounded to the nearest entry, ties to even (nearestTableIndex):
     // the floor, then the fraction above it, exact in float (both lie within
@@ -244,12 +261,13 @@ inline void stepLanes(LaneSteps& state, const EnvelopeLanes& e, const double* ta
     const __m256d f =
         _mm256_cvtps_pd(_mm_sub_ps(fraction, _mm_and_ps(floats(up), _mm_set1_ps(1.0f))));
     // A lane that reads no table reads entry 0, so that every read stays inside.
-    index = _mm_and_si128(index, moving);
+    if constexpr (Kind == kMixedStages) index = _mm_and_si128(index, moving);
     // The attack reads the entry above; decay and release the one below, or
     // the first entry again below index 0.5.
-    const __m128i neighbour = _mm_blendv_epi8(
-        _mm_max_epi32(_mm_sub_epi32(index, one), _mm_setzero_si128()), _mm_add_epi32(index, one),
-        attacking);
+    const __m128i above1 = _mm_add_epi32(index, one);
+    const __m128i below1 = _mm_max_epi32(_mm_sub_epi32(index, one), _mm_setzero_si128());
+    __m128i neighbour = Kind == kAllAttack ? above1 : below1;
+    if constexpr (Kind == kMixedStages) neighbour = _mm_blendv_epi8(below1, above1, attacking);
 
     const __m256d entry = lookUp(table, index);
     const __m256d next = lookUp(table, neighbour);
@@ -262,36 +280,77 @@ inline void stepLanes(LaneSteps& state, const EnvelopeLanes& e, const double* ta
     // The new value in double for every stage that moves, rounded once; a
     // sustain takes its level, a lane standing still keeps its value.
     const __m256d sustain = _mm256_load_pd(e.sustain);
-    __m256d level = _mm256_mul_pd(_mm256_load_pd(e.releaseStart), curve);
-    level = _mm256_blendv_pd(
-        level, _mm256_add_pd(sustain, _mm256_mul_pd(_mm256_sub_pd(unit, sustain), curve)),
-        wide(decaying));
-    level = _mm256_blendv_pd(level, curve, wide(attacking));
-    __m128 value = _mm_blendv_ps(state.value, _mm256_cvtpd_ps(level), floats(moving));
-    value = _mm_blendv_ps(value, _mm_load_ps(e.sustainLevel), floats(sustaining));
-    state.value = value;
+    const auto decayLevel = [&] {
+        return _mm256_add_pd(sustain, _mm256_mul_pd(_mm256_sub_pd(unit, sustain), curve));
+    };
+    const auto releaseLevel = [&] { return _mm256_mul_pd(_mm256_load_pd(e.releaseStart), curve); };
+    __m256d move;
+    if constexpr (Kind == kAllAttack) {
+        state.value = _mm256_cvtpd_ps(curve);
+        move = _mm256_load_pd(e.attackMove);
+    } else if constexpr (Kind == kAllDecay) {
+        state.value = _mm256_cvtpd_ps(decayLevel());
+        move = _mm256_load_pd(e.decayMove);
+    } else if constexpr (Kind == kAllRelease) {
+        state.value = _mm256_cvtpd_ps(releaseLevel());
+        move = _mm256_load_pd(e.releaseMove);
+    } else {
+        __m256d level = _mm256_blendv_pd(releaseLevel(), decayLevel(), wide(decaying));
+        level = _mm256_blendv_pd(level, curve, wide(attacking));
+        __m128 value = _mm_blendv_ps(state.value, _mm256_cvtpd_ps(level), floats(moving));
+        state.value = _mm_blendv_ps(value, _mm_load_ps(e.sustainLevel), floats(sustaining));
+        move = _mm256_load_pd(e.releaseMove);
+        move = _mm256_blendv_pd(move, _mm256_load_pd(e.decayMove), wide(decaying));
+        move = _mm256_blendv_pd(move, _mm256_load_pd(e.attackMove), wide(attacking));
+    }
 
-    __m256d move = _mm256_load_pd(e.releaseMove);
-    move = _mm256_blendv_pd(move, _mm256_load_pd(e.decayMove), wide(decaying));
-    move = _mm256_blendv_pd(move, _mm256_load_pd(e.attackMove), wide(attacking));
     const __m128 moved = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(p), move));
     const __m128i pastTop =
         _mm_and_si128(bits(_mm_cmpgt_ps(moved, _mm_set1_ps(kAttackEndPosition))), attacking);
     const __m128i belowEnd = bits(_mm_cmplt_ps(moved, _mm_set1_ps(kStageEndPosition)));
     const __m128i decayEnds = _mm_and_si128(belowEnd, decaying);
     const __m128i releaseEnds = _mm_and_si128(belowEnd, releasing);
-    __m128 newPosition = _mm_blendv_ps(p, moved, floats(moving));
-    newPosition = _mm_blendv_ps(newPosition, _mm_set1_ps(kAmplitudeDecayStart), floats(pastTop));
-    newPosition = _mm_blendv_ps(newPosition, _mm_set1_ps(kStageTopPosition), floats(decayEnds));
-    newPosition = _mm_blendv_ps(newPosition, _mm_setzero_ps(), floats(releaseEnds));
+    __m128 newPosition = moved;
+    __m128i newStage = stage;
+    if constexpr (Kind == kMixedStages) newPosition = _mm_blendv_ps(p, moved, floats(moving));
+    if constexpr (Kind == kAllAttack || Kind == kMixedStages) {
+        newPosition = _mm_blendv_ps(newPosition, _mm_set1_ps(kAmplitudeDecayStart), floats(pastTop));
+        newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageDecay), pastTop);
+    }
+    if constexpr (Kind == kAllDecay || Kind == kMixedStages) {
+        newPosition = _mm_blendv_ps(newPosition, _mm_set1_ps(kStageTopPosition), floats(decayEnds));
+        newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageSustain), decayEnds);
+    }
+    if constexpr (Kind == kAllRelease || Kind == kMixedStages) {
+        newPosition = _mm_blendv_ps(newPosition, _mm_setzero_ps(), floats(releaseEnds));
+        newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageAttack), releaseEnds);
+        state.ended = _mm_or_si128(state.ended, releaseEnds);
+        state.endedAt = _mm_blendv_epi8(state.endedAt, _mm_set1_epi32(t), releaseEnds);
+    }
     state.position = newPosition;
-
-    __m128i newStage = _mm_blendv_epi8(stage, _mm_set1_epi32(kStageDecay), pastTop);
-    newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageSustain), decayEnds);
-    newStage = _mm_blendv_epi8(newStage, _mm_set1_epi32(kStageAttack), releaseEnds);
     state.stage = newStage;
-    state.ended = _mm_or_si128(state.ended, releaseEnds);
-    state.endedAt = _mm_blendv_epi8(state.endedAt, _mm_set1_epi32(t), releaseEnds);
+}
+
+// One step, by the kind the lanes' stages make: all four moving in one stage
+// (not released in an attack or decay, or releasing), or mixed.
+__attribute__((always_inline)) inline void stepLanes(LaneSteps& state, const EnvelopeLanes& e,
+                                                    const double* table, int t) {
+    const __m128i released = load4(e.released);
+    const __m128i stage = state.stage;
+    const int attacking =
+        _mm_movemask_ps(floats(_mm_andnot_si128(released, stageIs(stage, kStageAttack))));
+    const int decaying =
+        _mm_movemask_ps(floats(_mm_andnot_si128(released, stageIs(stage, kStageDecay))));
+    const int releasing = _mm_movemask_ps(floats(stageIs(stage, kStageRelease)));
+    if (attacking == 0xF) {
+        stepLanes<kAllAttack>(state, e, table, t);
+    } else if (decaying == 0xF) {
+        stepLanes<kAllDecay>(state, e, table, t);
+    } else if (releasing == 0xF) {
+        stepLanes<kAllRelease>(state, e, table, t);
+    } else {
+        stepLanes<kMixedStages>(state, e, table, t);
+    }
 }
 
 __m256d gainOf(const LaneSteps& state, const EnvelopeLanes& e) {
