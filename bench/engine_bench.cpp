@@ -158,8 +158,12 @@ void BM_EnvelopeSteps(benchmark::State& state) {
         while (reinterpret_cast<std::uintptr_t>(row) % 32 != 0) ++row;
         gains.push_back(row);
     }
+    // Each iteration starts from the same envelopes (a copy, a few percent of
+    // the time), so that the stages stay what the arguments say.
+    const std::vector<EnvelopeLanes> start = groups;
     std::vector<int> nextSteps(groupCount);
     for (auto _ : state) {
+        std::copy(start.begin(), start.end(), groups.begin());
         for (int g = 0; g < groupCount; ++g) nextSteps[g] = g % kSamplesPerStep;
         kAvx2Kernel.stepEnvelopes(lanes.data(), gains.data(), nextSteps.data(), groupCount,
                                   table.data(), kRunChunk);
