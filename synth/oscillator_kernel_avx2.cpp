@@ -402,5 +402,5 @@ void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* n
 
 const OscillatorKernel kAvx2Kernel = {"avx2", kLanes, 4, oscillateAvx2, sumRowsAvx2,
                                      stepEnvelopesAvx2};
-const OscillatorKernel kAvx2PairKernel = {"avx2-pairs", 2, 6, oscillatePairs, sumRowsAvx2,
+const OscillatorKernel kAvx2PairKernel = {"avx2-pairs", 2, 8, oscillatePairs, sumRowsAvx2,
                                          stepEnvelopesAvx2};

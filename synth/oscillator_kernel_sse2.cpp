@@ -18,19 +18,22 @@ inline __m128 oscillate(__m128d& u, __m128d& w, __m128d c, __m128d gain) {
     return _mm_cvtpd_ps(_mm_mul_pd(gain, u));
 }
 
-// The gain of a group's lanes at sample t.
-inline __m128d gainAt(const OscillatorLanes* group, int t) {
-    return _mm_load_pd(group->gains + t * group->gainStride);
+// The gain of a group's lanes at sample t: held in a register when every
+// group of the batch keeps one gain (Constant), else read for the sample.
+template <bool Constant>
+inline __m128d gainAt(const OscillatorLanes* group, __m128d held, int t) {
+    return Constant ? held : _mm_load_pd(group->gains + t * group->gainStride);
 }
 
-template <int Count>
+template <int Count, bool Constant>
 void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
-    __m128d u[Count], w[Count], c[Count];
+    __m128d u[Count], w[Count], c[Count], gain[Count];
 #pragma GCC unroll 8
     for (int g = 0; g < Count; ++g) {
         u[g] = _mm_load_pd(groups[g]->u);
         w[g] = _mm_load_pd(groups[g]->w);
         c[g] = _mm_load_pd(groups[g]->coefficient);
+        gain[g] = _mm_load_pd(groups[g]->gains);
     }
     int t = from;
     // Four samples at a time, turned from samples x lanes into lanes x samples.
@@ -39,7 +42,7 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
         for (int s = 0; s < 4; ++s) {
 #pragma GCC unroll 8
             for (int g = 0; g < Count; ++g) {
-                o[g][s] = oscillate(u[g], w[g], c[g], gainAt(groups[g], t + s));
+                o[g][s] = oscillate(u[g], w[g], c[g], gainAt<Constant>(groups[g], gain[g], t + s));
             }
         }
 #pragma GCC unroll 8
@@ -53,7 +56,7 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
     for (; t < to; ++t) {
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
-            const __m128 o = oscillate(u[g], w[g], c[g], gainAt(groups[g], t));
+            const __m128 o = oscillate(u[g], w[g], c[g], gainAt<Constant>(groups[g], gain[g], t));
             _mm_store_ss(groups[g]->column[0] + t, o);
             _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
         }
@@ -65,16 +68,27 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
     }
 }
 
-void oscillateSse2(OscillatorLanes* const* groups, int count, int from, int to) {
+template <bool Constant>
+void oscillateCount(OscillatorLanes* const* groups, int count, int from, int to) {
     switch (count) {
-        case 1: oscillateBatch<1>(groups, from, to); break;
-        case 2: oscillateBatch<2>(groups, from, to); break;
-        case 3: oscillateBatch<3>(groups, from, to); break;
-        case 4: oscillateBatch<4>(groups, from, to); break;
-        case 5: oscillateBatch<5>(groups, from, to); break;
-        case 6: oscillateBatch<6>(groups, from, to); break;
-        case 7: oscillateBatch<7>(groups, from, to); break;
-        default: oscillateBatch<8>(groups, from, to); break;
+        case 1: oscillateBatch<1, Constant>(groups, from, to); break;
+        case 2: oscillateBatch<2, Constant>(groups, from, to); break;
+        case 3: oscillateBatch<3, Constant>(groups, from, to); break;
+        case 4: oscillateBatch<4, Constant>(groups, from, to); break;
+        case 5: oscillateBatch<5, Constant>(groups, from, to); break;
+        case 6: oscillateBatch<6, Constant>(groups, from, to); break;
+        case 7: oscillateBatch<7, Constant>(groups, from, to); break;
+        default: oscillateBatch<8, Constant>(groups, from, to); break;
+    }
+}
+
+void oscillateSse2(OscillatorLanes* const* groups, int count, int from, int to) {
+    bool constant = true;
+    for (int g = 0; g < count; ++g) constant = constant && groups[g]->gainStride == 0;
+    if (constant) {
+        oscillateCount<true>(groups, count, from, to);
+    } else {
+        oscillateCount<false>(groups, count, from, to);
     }
 }
 
@@ -96,4 +110,4 @@ void sumRowsSse2(const float* rows, int stride, int rowCount, int length, float*
 
 }  // namespace
 
-const OscillatorKernel kSse2Kernel = {"sse2", kLanes, 6, oscillateSse2, sumRowsSse2, nullptr};
+const OscillatorKernel kSse2Kernel = {"sse2", kLanes, 8, oscillateSse2, sumRowsSse2, nullptr};

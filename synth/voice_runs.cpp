@@ -129,12 +129,12 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
                     group.lanes.column[l] = row(kNumVoices);
                 }
                 group.nextStep = phase;
+                EnvelopeLanes& e = envelopesOf(group);
                 for (int l = 0; l < kMaxLanes; ++l) {
-                    group.envelopes.stage[l] = -1;  // a filler never steps
-                    group.envelopes.position[l] = group.envelopes.value[l] = 0.0f;
-                    group.envelopes.sustainLevel[l] = 0.0f;
-                    group.envelopes.velocity[l] = 0.0;
-                    group.envelopes.released[l] = group.envelopes.ended[l] = 0;
+                    e.stage[l] = -1;  // a filler never steps
+                    e.position[l] = e.value[l] = e.sustainLevel[l] = 0.0f;
+                    e.velocity[l] = 0.0;
+                    e.released[l] = e.ended[l] = 0;
                 }
                 filled = 0;
             }
@@ -149,7 +149,7 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
             if (group.lane[l].voice != nullptr && group.lane[l].nextStep != kNever) group.stands = false;
         }
         const bool scheduled = steppingAhead && !group.stands;
-        group.lanes.gains = scheduled ? group.gainSchedule : group.lanes.gain;
+        group.lanes.gains = scheduled ? scheduleOf(group) : group.lanes.gain;
         group.lanes.gainStride = scheduled ? kMaxLanes : 0;
         updateNextEvent(group);
     }
@@ -180,7 +180,7 @@ void VoiceRunRenderer::startLane(Group& group, int l, ToneVoice* voice, int posi
 void VoiceRunRenderer::loadEnvelope(Group& group, int l) {
     const ToneVoice& voice = *group.lane[l].voice;
     const EnvelopeState& state = voice.getAmplitudeState();
-    EnvelopeLanes& e = group.envelopes;
+    EnvelopeLanes& e = envelopesOf(group);
     e.attackMove[l] = kStepMoveSamples * state.attackRate;
     e.decayMove[l] = -(kStepMoveSamples * state.decayRate);
     e.releaseMove[l] = -(kStepMoveSamples * state.releaseRate);
@@ -196,7 +196,7 @@ void VoiceRunRenderer::loadEnvelope(Group& group, int l) {
 }
 
 void VoiceRunRenderer::storeEnvelope(Group& group, int l) {
-    const EnvelopeLanes& e = group.envelopes;
+    const EnvelopeLanes& e = envelopesOf(group);
     group.lane[l].voice->adoptAmplitudeSteps(e.stage[l], e.position[l], e.value[l],
                                              e.ended[l] != 0);
 }
@@ -251,7 +251,7 @@ void VoiceRunRenderer::endLane(Group& group, int l, int t, int chunkStart) {
     storeLane(group, l);
     if (kernelSteps) {
         storeEnvelope(group, l);
-        group.envelopes.stage[l] = -1;
+        envelopesOf(group).stage[l] = -1;
     }
     lane.voice->advanceStepCountdown(t);
     lane.done = true;
@@ -267,18 +267,18 @@ void VoiceRunRenderer::endLane(Group& group, int l, int t, int chunkStart) {
 void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRefresh,
                                        int length) {
     EnvelopeLanes* lanes[kMaxGroups];
-    double* schedules[kMaxGroups];
+    double* gainRows[kMaxGroups];
     int nextSteps[kMaxGroups];
     int count = 0;
     for (int g = 0; g < groupCount; ++g) {
         Group& group = groups[g];
         if (group.stands) continue;
-        lanes[count] = &group.envelopes;
-        schedules[count] = group.gainSchedule;
+        lanes[count] = &envelopesOf(group);
+        gainRows[count] = scheduleOf(group);
         nextSteps[count] = group.nextStep - chunkStart;
         ++count;
     }
-    kernel->stepEnvelopes(lanes, schedules, nextSteps, count, wideTable.data(),
+    kernel->stepEnvelopes(lanes, gainRows, nextSteps, count, wideTable.data(),
                           chunkEnd - chunkStart);
     count = 0;
     for (int g = 0; g < groupCount; ++g) {
@@ -287,7 +287,7 @@ void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRe
         group.nextStep = chunkStart + nextSteps[count++];
         for (int l = 0; l < kernel->lanes; ++l) {
             Lane& lane = group.lane[l];
-            const int endedAt = group.envelopes.endedAt[l];
+            const int endedAt = envelopesOf(group).endedAt[l];
             if (endedAt < 0 || lane.voice == nullptr || lane.done || lane.stop != kNever) continue;
             const int leave = refreshAfter(chunkStart + endedAt, firstRefresh);
             if (leave < length) lane.stop = leave;
@@ -298,7 +298,7 @@ void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRe
 
 void VoiceRunRenderer::stepAhead(Group& group, int chunkStart, int chunkEnd, int firstRefresh,
                                  int length) {
-    double* const schedule = group.gainSchedule;
+    double* const schedule = scheduleOf(group);
     for (int l = 0; l < kernel->lanes; ++l) {
         Lane& lane = group.lane[l];
         double gain = group.lanes.gain[l];

@@ -64,12 +64,8 @@ private:
         OscillatorLanes lanes;
         Lane lane[kMaxLanes];
         int nextEvent;
-        // Lane l's gain for chunk sample t at [t * kMaxLanes + l], while
-        // stepping ahead.
-        alignas(32) double gainSchedule[kRunChunk * kMaxLanes];
-        // Stepped by the kernel: the lanes' envelopes, and the run sample of
-        // their next step (the lanes of a group step on the same samples).
-        EnvelopeLanes envelopes;
+        // The run sample of the lanes' next step, when the kernel steps them
+        // (the lanes of a group step on the same samples).
         int nextStep;
         // No lane's step changes anything (held sustains): no steps, and
         // the kernel reads the lanes' own gains.
@@ -98,6 +94,10 @@ private:
     void storeEnvelope(Group& group, int l);
     void updateNextEvent(Group& group);
     float* row(int position) { return columns.data() + position * kRunChunk; }
+    // A group's gain schedule and its envelopes for the kernel, kept apart from
+    // the groups so that the oscillators' state lies close together.
+    double* scheduleOf(const Group& group) { return schedules[&group - groups.data()].gains; }
+    EnvelopeLanes& envelopesOf(const Group& group) { return envelopes[&group - groups.data()]; }
 
     const OscillatorKernel* chosenKernel;
     const OscillatorKernel* narrowKernel;
@@ -110,6 +110,12 @@ private:
     const float* wideTableOf = nullptr;
     int groupCount = 0;
     alignas(32) std::array<Group, kMaxGroups> groups{};
+    // Lane l's gain for chunk sample t at [t * kMaxLanes + l], while stepping ahead.
+    struct alignas(32) GainSchedule {
+        double gains[kRunChunk * kMaxLanes];
+    };
+    std::array<GainSchedule, kMaxGroups> schedules{};
+    std::array<EnvelopeLanes, kMaxGroups> envelopes{};
     alignas(32) std::array<float, kRows * kRunChunk> columns{};
     std::array<bool, kNumVoices> left{};  // by list position: dropped during this run
     std::array<int, kNumVoices> clearRows{};
