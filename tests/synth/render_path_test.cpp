@@ -115,27 +115,43 @@ bool hasSound(const std::vector<float>& samples) {
     return false;
 }
 
+// The per-sample engine and one on the vector path under test; most tests
+// drive the pair alike and compare them.
 class RenderPathTest : public ::testing::TestWithParam<EngineRenderPath> {
 protected:
     void SetUp() override {
         if (GetParam() == EngineRenderPath::kAvx2Runs && !ToneEngine::processorHasAvx2()) {
             GTEST_SKIP() << "this processor has no AVX2";
         }
+        ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
+        ASSERT_TRUE(fast.setRenderPath(GetParam()));
     }
+
+    void loadProgram(int program) {
+        for (ToneEngine* engine : {&reference, &fast}) {
+            for (int i = 0; i < kNumToneParameters; ++i) {
+                engine->setParameter(i, kFactoryPrograms[program].values[i]);
+            }
+        }
+    }
+
+    ToneEngine reference{44100.0f};
+    ToneEngine fast{44100.0f};
 
     void expectSameAsPerSample(const RenderCase& c) {
         SCOPED_TRACE("program " + std::to_string(c.program) + ", " + std::to_string(c.noteOns) +
                      " note-ons, block " + std::to_string(c.block) + ", " +
                      std::to_string(c.rate) + " Hz, lead " + std::to_string(c.lead));
-        ToneEngine reference(44100.0f);
-        ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
-        ToneEngine fast(44100.0f);
-        ASSERT_TRUE(fast.setRenderPath(GetParam()));
-        const std::vector<float> expected = renderScript(reference, c);
-        const std::vector<float> actual = renderScript(fast, c);
+        // Fresh engines for every case.
+        ToneEngine perSample(44100.0f);
+        ASSERT_TRUE(perSample.setRenderPath(EngineRenderPath::kPerSample));
+        ToneEngine runs(44100.0f);
+        ASSERT_TRUE(runs.setRenderPath(GetParam()));
+        const std::vector<float> expected = renderScript(perSample, c);
+        const std::vector<float> actual = renderScript(runs, c);
         EXPECT_TRUE(hasSound(expected));
         expectSameSamples(actual, expected);
-        expectSameEngine(fast, reference);
+        expectSameEngine(runs, perSample);
     }
 };
 
@@ -168,15 +184,9 @@ TEST_P(RenderPathTest, EveryBlockSizeRateAndGridPhaseGivesThePerSampleBits) {
 TEST_P(RenderPathTest, AVoiceEndingInsideABlockLeavesTheListAsThePerSamplePathDoes) {
     // The kick drum's release is short: the voice ends well inside a 512-frame
     // block and leaves the list at the next refresh, as in the definition.
-    ToneEngine reference(44100.0f);
-    ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
-    ToneEngine fast(44100.0f);
-    ASSERT_TRUE(fast.setRenderPath(GetParam()));
     bool endedInsideABlock = false;
+    loadProgram(6);
     for (ToneEngine* engine : {&reference, &fast}) {
-        for (int i = 0; i < kNumToneParameters; ++i) {
-            engine->setParameter(i, kFactoryPrograms[6].values[i]);
-        }
         engine->noteOn(40, 1.0f);
         engine->noteOn(52, 0.5f);
     }
@@ -197,10 +207,6 @@ TEST_P(RenderPathTest, AVoiceEndingInsideABlockLeavesTheListAsThePerSamplePathDo
 }
 
 TEST_P(RenderPathTest, SilenceKeepsEveryCountdownWhereThePerSamplePathHasIt) {
-    ToneEngine reference(44100.0f);
-    ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
-    ToneEngine fast(44100.0f);
-    ASSERT_TRUE(fast.setRenderPath(GetParam()));
     std::vector<float> expected(1000), actual(1000);
     for (int frames : {1, 7, 999, 4}) {
         reference.renderBlock(expected.data(), frames);
@@ -218,15 +224,7 @@ TEST_P(RenderPathTest, SilenceKeepsEveryCountdownWhereThePerSamplePathHasIt) {
 
 TEST_P(RenderPathTest, BlocksAndSingleRendersMixOnOneEngine) {
     // The plug-in's per-sample call and its block loop may both be used.
-    ToneEngine reference(44100.0f);
-    ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
-    ToneEngine fast(44100.0f);
-    ASSERT_TRUE(fast.setRenderPath(GetParam()));
-    for (ToneEngine* engine : {&reference, &fast}) {
-        for (int i = 0; i < kNumToneParameters; ++i) {
-            engine->setParameter(i, kFactoryPrograms[0].values[i]);
-        }
-    }
+    loadProgram(0);
     std::vector<float> expected(300), actual(300);
     for (int round = 0; round < 30; ++round) {
         for (ToneEngine* engine : {&reference, &fast}) {
@@ -247,14 +245,8 @@ TEST_P(RenderPathTest, ChordsThroughEveryEnvelopeStageGiveThePerSampleBits) {
     // oscillators. Chords of short envelopes pass every stage: notes released
     // in the attack, in the decay and in the sustain, releases ending inside
     // blocks, held sustains (which take no steps) beside stepping voices.
-    ToneEngine reference(44100.0f);
-    ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
-    ToneEngine fast(44100.0f);
-    ASSERT_TRUE(fast.setRenderPath(GetParam()));
+    loadProgram(3);
     for (ToneEngine* engine : {&reference, &fast}) {
-        for (int i = 0; i < kNumToneParameters; ++i) {
-            engine->setParameter(i, kFactoryPrograms[3].values[i]);
-        }
         engine->setParameter(kParamAmpLength, 0.02f);  // stages of 25 ms
         for (int k = 0; k < 6; ++k) engine->noteOn(100 + k, 0.25f + 0.1f * k);  // held throughout
     }
