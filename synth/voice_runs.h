@@ -12,8 +12,10 @@
 //
 // While the pitch envelopes are off, a step changes only a voice's gain:
 // then the envelopes of a group are stepped a chunk ahead of its
-// oscillators, the gains written into a schedule the kernel reads sample by
-// sample, and the kernel runs whole chunks.
+// oscillators (by the kernel itself where it has a step of its own, else
+// voice by voice through ToneVoice's amplitude step), the gains written into
+// a schedule the kernel reads sample by sample, and the kernel runs whole
+// chunks.
 //
 // A run is given the list at its start and the samples at which the list is
 // refreshed; a voice ending inside the run renders up to the first refresh
