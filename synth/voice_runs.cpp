@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "tone_engine.h"
 
@@ -148,11 +149,67 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
         for (int l = 0; l < width; ++l) {
             if (group.lane[l].voice != nullptr && group.lane[l].nextStep != kNever) group.stands = false;
         }
+        group.leader = -1;
+    }
+    if (kernelSteps) findLeaders();
+    for (int g = 0; g < groupCount; ++g) {
+        Group& group = groups[g];
         const bool scheduled = steppingAhead && !group.stands;
-        group.lanes.gains = scheduled ? scheduleOf(group) : group.lanes.gain;
+        group.lanes.gains = scheduled ? scheduleOf(stepperOf(group)) : group.lanes.gain;
         group.lanes.gainStride = scheduled ? kMaxLanes : 0;
         updateNextEvent(group);
     }
+}
+
+void VoiceRunRenderer::findLeaders() {
+    // Groups are formed phase by phase in list order, so equal groups lie
+    // close together: each is compared with the last few groups of its phase
+    // that step their own, which keeps the search short for any voice count.
+    constexpr int kCandidates = 4;
+    int candidates[kCandidates];
+    int found = 0;
+    int phase = -1;
+    for (int g = 0; g < groupCount; ++g) {
+        Group& group = groups[g];
+        if (group.stands) continue;
+        if (group.nextStep != phase) {
+            phase = group.nextStep;
+            found = 0;
+        }
+        for (int c = 0; c < found && group.leader < 0; ++c) {
+            if (followsEnvelopes(group, groups[candidates[c]])) group.leader = candidates[c];
+        }
+        if (group.leader >= 0) continue;
+        if (found == kCandidates) {
+            std::copy(candidates + 1, candidates + kCandidates, candidates);
+            --found;
+        }
+        candidates[found++] = g;
+    }
+}
+
+bool VoiceRunRenderer::followsEnvelopes(const Group& group, const Group& leader) const {
+    // Every field a step reads or writes, bit for bit; a filler lane follows
+    // anything (its outputs go nowhere).
+    const EnvelopeLanes& a = envelopes[&group - groups.data()];
+    const EnvelopeLanes& b = envelopes[&leader - groups.data()];
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    for (int l = 0; l < kernel->lanes; ++l) {
+        const Lane& lane = group.lane[l];
+        if (lane.voice == nullptr) continue;
+        const Lane& other = leader.lane[l];
+        if (other.voice == nullptr || other.stop != lane.stop) return false;
+        if (!same(a.position[l], b.position[l]) || !same(a.value[l], b.value[l]) ||
+            a.stage[l] != b.stage[l] || a.released[l] != b.released[l] ||
+            a.ended[l] != b.ended[l] || !same(a.velocity[l], b.velocity[l]) ||
+            !same(a.releaseStart[l], b.releaseStart[l]) || !same(a.sustain[l], b.sustain[l]) ||
+            !same(a.sustainLevel[l], b.sustainLevel[l]) ||
+            !same(a.attackMove[l], b.attackMove[l]) || !same(a.decayMove[l], b.decayMove[l]) ||
+            !same(a.releaseMove[l], b.releaseMove[l])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void VoiceRunRenderer::startLane(Group& group, int l, ToneVoice* voice, int position,
@@ -196,7 +253,7 @@ void VoiceRunRenderer::loadEnvelope(Group& group, int l) {
 }
 
 void VoiceRunRenderer::storeEnvelope(Group& group, int l) {
-    const EnvelopeLanes& e = envelopesOf(group);
+    const EnvelopeLanes& e = envelopesOf(stepperOf(group));
     group.lane[l].voice->adoptAmplitudeSteps(e.stage[l], e.position[l], e.value[l],
                                              e.ended[l] != 0);
 }
@@ -246,13 +303,11 @@ void VoiceRunRenderer::handleEvents(Group& group, int t, int chunkStart, int fir
 
 void VoiceRunRenderer::endLane(Group& group, int l, int t, int chunkStart) {
     // Leaves the list here: its state is final, its row reads 0 from here on.
-    // (Stepped ahead, its envelope stands still since it ended.)
+    // (Stepped ahead, its envelope stands still since it ended, so the kernel
+    // may go on stepping it: a group that follows it may still read it.)
     Lane& lane = group.lane[l];
     storeLane(group, l);
-    if (kernelSteps) {
-        storeEnvelope(group, l);
-        envelopesOf(group).stage[l] = -1;
-    }
+    if (kernelSteps) storeEnvelope(group, l);
     lane.voice->advanceStepCountdown(t);
     lane.done = true;
     left[lane.position] = true;
@@ -272,7 +327,7 @@ void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRe
     int count = 0;
     for (int g = 0; g < groupCount; ++g) {
         Group& group = groups[g];
-        if (group.stands) continue;
+        if (group.stands || group.leader >= 0) continue;
         lanes[count] = &envelopesOf(group);
         gainRows[count] = scheduleOf(group);
         nextSteps[count] = group.nextStep - chunkStart;
@@ -284,10 +339,12 @@ void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRe
     for (int g = 0; g < groupCount; ++g) {
         Group& group = groups[g];
         if (group.stands) continue;
-        group.nextStep = chunkStart + nextSteps[count++];
+        if (group.leader < 0) group.nextStep = chunkStart + nextSteps[count++];
+        Group& stepper = stepperOf(group);
+        group.nextStep = stepper.nextStep;
         for (int l = 0; l < kernel->lanes; ++l) {
             Lane& lane = group.lane[l];
-            const int endedAt = envelopesOf(group).endedAt[l];
+            const int endedAt = envelopesOf(stepper).endedAt[l];
             if (endedAt < 0 || lane.voice == nullptr || lane.done || lane.stop != kNever) continue;
             const int leave = refreshAfter(chunkStart + endedAt, firstRefresh);
             if (leave < length) lane.stop = leave;

@@ -15,7 +15,10 @@
 // oscillators (by the kernel itself where it has a step of its own, else
 // voice by voice through ToneVoice's amplitude step), the gains written into
 // a schedule the kernel reads sample by sample, and the kernel runs whole
-// chunks.
+// chunks. Groups whose lanes hold the same envelopes lane for lane (the notes
+// of chords struck together at one velocity) step them once: the first such
+// group steps and the others read its schedule, since the same envelope
+// state, stepped on the same samples, goes through the same values.
 //
 // A run is given the list at its start and the samples at which the list is
 // refreshed; a voice ending inside the run renders up to the first refresh
@@ -72,6 +75,9 @@ private:
         // No lane's step changes anything (held sustains): no steps, and
         // the kernel reads the lanes' own gains.
         bool stands;
+        // The group whose envelopes equal this one's lanes (it takes the
+        // steps and writes the gains for both), or -1: this one steps its own.
+        int leader;
     };
     static constexpr int kMaxGroups = kNumVoices + 8;
     static constexpr int kRows = kNumVoices + 1;  // the last row takes filler lanes
@@ -95,6 +101,12 @@ private:
     void loadEnvelope(Group& group, int l);
     void storeEnvelope(Group& group, int l);
     void updateNextEvent(Group& group);
+    // Points groups whose envelopes, lane for lane, equal an earlier group's
+    // at the steps and gains of that one.
+    void findLeaders();
+    bool followsEnvelopes(const Group& group, const Group& leader) const;
+    // The group that steps this group's envelopes.
+    Group& stepperOf(Group& group) { return group.leader < 0 ? group : groups[group.leader]; }
     float* row(int position) { return columns.data() + position * kRunChunk; }
     // A group's gain schedule and its envelopes for the kernel, kept apart from
     // the groups so that the oscillators' state lies close together.

@@ -278,6 +278,60 @@ TEST_P(RenderPathTest, ChordsThroughEveryEnvelopeStageGiveThePerSampleBits) {
     expectSameEngine(fast, reference);
 }
 
+TEST_P(RenderPathTest, ChordsAtOneVelocityGiveThePerSampleBits) {
+    // Notes struck together at one velocity hold the same envelopes, and
+    // groups of them share one group's steps. Chords of 16 and of 13 notes
+    // (a part-filled group), released all at once or a third at a time (the
+    // groups then differ lane by lane), releases ending inside blocks, a
+    // sustain and a release time changed between blocks, in blocks that start
+    // runs of every length.
+    struct OneVelocityCase {
+        int block;
+        int chordSize;
+    };
+    const OneVelocityCase cases[] = {{441, 16}, {441, 13}, {64, 16}, {1000, 13}, {5, 16}};
+    for (const OneVelocityCase& c : cases) {
+        SCOPED_TRACE("block " + std::to_string(c.block) + ", chords of " + std::to_string(c.chordSize));
+        ToneEngine perSample(44100.0f), runs(44100.0f);
+        ASSERT_TRUE(perSample.setRenderPath(EngineRenderPath::kPerSample));
+        ASSERT_TRUE(runs.setRenderPath(GetParam()));
+        for (ToneEngine* engine : {&perSample, &runs}) {
+            for (int i = 0; i < kNumToneParameters; ++i) {
+                engine->setParameter(i, kFactoryPrograms[3].values[i]);
+            }
+            engine->setParameter(kParamAmpLength, 0.03f);
+        }
+        const int blocks = 60000 / c.block;
+        const int chordEvery = 4410 / c.block + 1;
+        std::vector<float> expected(c.block), actual(c.block);
+        bool sounded = false;
+        for (int block = 0; block < blocks; ++block) {
+            const int chord = block / chordEvery;
+            const int held = block % chordEvery;
+            const int root = 30 + (chord * 5) % 12;
+            for (ToneEngine* engine : {&perSample, &runs}) {
+                if (held == 0) {
+                    for (int k = 0; k < c.chordSize; ++k) engine->noteOn(root + 4 * k, 0.75f);
+                }
+                // Every other chord released at once, the others a third at a time.
+                const bool together = chord % 2 == 0;
+                for (int k = 0; k < c.chordSize; ++k) {
+                    const int off = together ? chordEvery / 2 : chordEvery / 4 + (k % 3) * 3;
+                    if (held == off) engine->noteOff(root + 4 * k);
+                }
+                if (block == blocks / 3) engine->setParameter(kParamAmpSustain, 0.6f);
+                if (block == blocks / 2) engine->setParameter(kParamAmpRelease, 0.2f);
+            }
+            perSample.renderBlock(expected.data(), c.block);
+            runs.renderBlock(actual.data(), c.block);
+            expectSameSamples(actual, expected);
+            sounded = sounded || hasSound(expected);
+        }
+        EXPECT_TRUE(sounded);
+        expectSameEngine(runs, perSample);
+    }
+}
+
 std::string pathName(const ::testing::TestParamInfo<EngineRenderPath>& info) {
     return info.param == EngineRenderPath::kAvx2Runs ? "Avx2" : "Sse2";
 }
