@@ -223,13 +223,16 @@ enum StepKind { kMixedStages, kAllAttack, kAllDecay, kAllRelease };
 // Every lane: all bits of a 32-bit mask, or none.
 __m128i allLanes(bool set) { return _mm_set1_epi32(set ? -1 : 0); }
 
+// A lane that holds no voice (stage outside the four) takes part in a step
+// of one stage only as far as it cannot change: its moves are 0 and its
+// stage stays.
 template <StepKind Kind>
 __attribute__((always_inline)) inline void stepLanes(LaneSteps& state, const EnvelopeLanes& e,
-                                                    const double* table, int t) {
+                                                    const double* table, int t, __m128i live) {
     const __m128i stage = state.stage;
-    __m128i attacking = allLanes(Kind == kAllAttack);
-    __m128i decaying = allLanes(Kind == kAllDecay);
-    __m128i releasing = allLanes(Kind == kAllRelease);
+    __m128i attacking = Kind == kAllAttack ? live : allLanes(false);
+    __m128i decaying = Kind == kAllDecay ? live : allLanes(false);
+    __m128i releasing = Kind == kAllRelease ? live : allLanes(false);
     __m128i sustaining = allLanes(false);
     __m128i moving = allLanes(true);
     if constexpr (Kind == kMixedStages) {
@@ -331,25 +334,29 @@ __attribute__((always_inline)) inline void stepLanes(LaneSteps& state, const Env
     state.stage = newStage;
 }
 
-// One step, by the kind the lanes' stages make: all four moving in one stage
-// (not released in an attack or decay, or releasing), or mixed.
+// One step, by the kind the lanes' stages make: every lane with a voice
+// moving in one stage (not released in an attack or decay, or releasing), or
+// mixed.
 __attribute__((always_inline)) inline void stepLanes(LaneSteps& state, const EnvelopeLanes& e,
                                                     const double* table, int t) {
     const __m128i released = load4(e.released);
     const __m128i stage = state.stage;
+    const __m128i live = _mm_and_si128(_mm_cmpgt_epi32(stage, _mm_set1_epi32(-1)),
+                                       _mm_cmplt_epi32(stage, _mm_set1_epi32(kStageRelease + 1)));
+    const int empty = 0xF & ~_mm_movemask_ps(floats(live));
     const int attacking =
         _mm_movemask_ps(floats(_mm_andnot_si128(released, stageIs(stage, kStageAttack))));
     const int decaying =
         _mm_movemask_ps(floats(_mm_andnot_si128(released, stageIs(stage, kStageDecay))));
     const int releasing = _mm_movemask_ps(floats(stageIs(stage, kStageRelease)));
-    if (attacking == 0xF) {
-        stepLanes<kAllAttack>(state, e, table, t);
-    } else if (decaying == 0xF) {
-        stepLanes<kAllDecay>(state, e, table, t);
-    } else if (releasing == 0xF) {
-        stepLanes<kAllRelease>(state, e, table, t);
+    if ((attacking | empty) == 0xF) {
+        stepLanes<kAllAttack>(state, e, table, t, live);
+    } else if ((decaying | empty) == 0xF) {
+        stepLanes<kAllDecay>(state, e, table, t, live);
+    } else if ((releasing | empty) == 0xF) {
+        stepLanes<kAllRelease>(state, e, table, t, live);
     } else {
-        stepLanes<kMixedStages>(state, e, table, t);
+        stepLanes<kMixedStages>(state, e, table, t, live);
     }
 }
 

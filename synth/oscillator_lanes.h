@@ -44,7 +44,7 @@ struct alignas(32) EnvelopeLanes {
     float sustainLevel[kMaxLanes];  // the sustain, as the voice holds it
     float position[kMaxLanes];
     float value[kMaxLanes];
-    int stage[kMaxLanes];     // an EnvelopeStage; any other value: a lane that never steps
+    int stage[kMaxLanes];     // an EnvelopeStage; any other value: a lane without a voice (moves 0)
     int released[kMaxLanes];  // all bits set when the note is released
     int ended[kMaxLanes];     // all bits set once its release has ended
     // Set by a kernel: the sample of the step that ended the lane's release

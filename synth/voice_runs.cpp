@@ -132,9 +132,10 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
                 group.nextStep = phase;
                 EnvelopeLanes& e = envelopesOf(group);
                 for (int l = 0; l < kMaxLanes; ++l) {
-                    e.stage[l] = -1;  // a filler never steps
+                    e.stage[l] = -1;  // a filler never steps, and its moves are 0
                     e.position[l] = e.value[l] = e.sustainLevel[l] = 0.0f;
-                    e.velocity[l] = 0.0;
+                    e.attackMove[l] = e.decayMove[l] = e.releaseMove[l] = 0.0;
+                    e.sustain[l] = e.releaseStart[l] = e.velocity[l] = 0.0;
                     e.released[l] = e.ended[l] = 0;
                 }
                 filled = 0;

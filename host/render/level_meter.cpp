@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 namespace tbhost {
@@ -10,46 +11,42 @@ namespace tbhost {
 namespace {
 
 // Eight independent lanes (sample i goes to lane i % 8) keep the maxima and
-// sums in vector registers instead of one serial chain per sample; the
-// lanes are written as the compiler's vector types, since it does not turn
-// the maximum of floats (NaN rules) or an ordered sum into vector code itself.
+// sums in vector registers instead of one serial chain per sample. SSE2 is
+// the baseline of every build; written with its intrinsics, since the
+// compiler does not turn the maximum of floats (NaN rules) or an ordered sum
+// into vector code itself, and keeps sums of its generic vector types in
+// memory.
 constexpr int kLanes = 8;
-using Floats4 = float __attribute__((vector_size(16)));
-using Ints4 = std::int32_t __attribute__((vector_size(16)));
-using Doubles4 = double __attribute__((vector_size(32)));
 
 struct ChannelLevels {
     float peak = 0.0f;
     double sumOfSquares = 0.0;
 };
 
-Floats4 load4(const float* samples) {
-    Floats4 v;
-    std::memcpy(&v, samples, sizeof v);
-    return v;
+// The larger of each lane's maximum and the magnitude of its sample (the
+// sign bit cleared, exact): maxps answers its second operand when either is
+// NaN, so a NaN never replaces the maximum.
+__m128 maxMagnitude(__m128 peak, __m128 samples) {
+    const __m128 magnitude = _mm_and_ps(samples, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    return _mm_max_ps(magnitude, peak);
 }
 
-// The larger of each lane's maximum and the magnitude of its sample (the
-// sign bit cleared, exact): a comparison with NaN is false, so a NaN never
-// replaces the maximum.
-Floats4 maxMagnitude(Floats4 peak, Floats4 samples) {
-    const auto magnitude = reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(samples) & 0x7FFFFFFF);
-    return magnitude > peak ? magnitude : peak;
-}
+__m128d square(__m128d v) { return _mm_mul_pd(v, v); }
 
 // One pass over a channel: its largest magnitude, NaN ignored, and the sum of
 // its squares in double precision (a NaN or an infinity carries into the
 // sum, as it would in one chain).
 ChannelLevels channelLevels(const float* samples, int frames) {
-    Floats4 peaks[2] = {};
-    Doubles4 sums[2] = {};
+    __m128 peaks[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
     int i = 0;
     for (; i + kLanes <= frames; i += kLanes) {
         for (int k = 0; k < 2; ++k) {
-            const Floats4 four = load4(samples + i + 4 * k);
+            const __m128 four = _mm_loadu_ps(samples + i + 4 * k);
             peaks[k] = maxMagnitude(peaks[k], four);
-            const Doubles4 wide = __builtin_convertvector(four, Doubles4);
-            sums[k] += wide * wide;
+            // Lanes 4k, 4k + 1 in sums[2k]; 4k + 2, 4k + 3 in sums[2k + 1].
+            sums[2 * k] = _mm_add_pd(sums[2 * k], square(_mm_cvtps_pd(four)));
+            sums[2 * k + 1] = _mm_add_pd(sums[2 * k + 1], square(_mm_cvtps_pd(_mm_movehl_ps(four, four))));
         }
     }
     ChannelLevels levels;
@@ -59,10 +56,13 @@ ChannelLevels channelLevels(const float* samples, int frames) {
         double value = samples[i];
         levels.sumOfSquares += value * value;
     }
+    alignas(16) float peak[kLanes];
+    alignas(16) double sum[kLanes];
+    for (int k = 0; k < 2; ++k) _mm_store_ps(peak + 4 * k, peaks[k]);
+    for (int j = 0; j < 4; ++j) _mm_store_pd(sum + 2 * j, sums[j]);
     for (int j = 0; j < kLanes; ++j) {
-        float peak = peaks[j / 4][j % 4];
-        levels.peak = peak > levels.peak ? peak : levels.peak;
-        levels.sumOfSquares += sums[j / 4][j % 4];
+        levels.peak = peak[j] > levels.peak ? peak[j] : levels.peak;
+        levels.sumOfSquares += sum[j];
     }
     return levels;
 }
