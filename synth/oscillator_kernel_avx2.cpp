@@ -272,8 +272,26 @@ __attribute__((always_inline)) inline void stepLanes(LaneSteps& state, const Env
     __m128i neighbour = Kind == kAllAttack ? above1 : below1;
     if constexpr (Kind == kMixedStages) neighbour = _mm_blendv_epi8(below1, above1, attacking);
 
-    const __m256d entry = lookUp(table, index);
-    const __m256d next = lookUp(table, neighbour);
+    __m256d entry;
+    __m256d next;
+    if constexpr (Kind != kMixedStages) {
+        // Lanes at one entry (the notes of a chord struck together, or one
+        // voice beside lanes without one, which read what lane 0 reads) take
+        // two loads instead of two gathers.
+        const __m128i first = _mm_shuffle_epi32(index, 0);
+        index = _mm_blendv_epi8(first, index, live);
+        neighbour = _mm_blendv_epi8(_mm_shuffle_epi32(neighbour, 0), neighbour, live);
+        if (_mm_movemask_ps(floats(_mm_cmpeq_epi32(index, first))) == 0xF) {
+            entry = _mm256_broadcast_sd(table + _mm_cvtsi128_si32(index));
+            next = _mm256_broadcast_sd(table + _mm_cvtsi128_si32(neighbour));
+        } else {
+            entry = lookUp(table, index);
+            next = lookUp(table, neighbour);
+        }
+    } else {
+        entry = lookUp(table, index);
+        next = lookUp(table, neighbour);
+    }
     const __m256d unit = _mm256_set1_pd(1.0);
     // (entry + f (next - entry) + 1) / 2; halving is exact either way.
     const __m256d curve = _mm256_mul_pd(
