@@ -103,6 +103,17 @@ void oscillateAvx2(OscillatorLanes* const* groups, int count, int from, int to) 
 
 void sumRowsAvx2(const float* rows, int stride, int rowCount, int length, float* out) {
     int t = 0;
+    // Each sample's sum is one chain through the rows: four sets of samples
+    // go side by side so that the chains overlap.
+    for (; t + 32 <= length; t += 32) {
+        __m256 sum[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(),
+                         _mm256_setzero_ps()};
+        const float* row = rows + t;
+        for (int r = 0; r < rowCount; ++r, row += stride) {
+            for (int k = 0; k < 4; ++k) sum[k] = _mm256_add_ps(sum[k], _mm256_loadu_ps(row + 8 * k));
+        }
+        for (int k = 0; k < 4; ++k) _mm256_storeu_ps(out + t + 8 * k, sum[k]);
+    }
     for (; t + 8 <= length; t += 8) {
         __m256 sum = _mm256_setzero_ps();
         const float* row = rows + t;

@@ -94,6 +94,16 @@ void oscillateSse2(OscillatorLanes* const* groups, int count, int from, int to) 
 
 void sumRowsSse2(const float* rows, int stride, int rowCount, int length, float* out) {
     int t = 0;
+    // Each sample's sum is one chain through the rows: four sets of samples
+    // go side by side so that the chains overlap.
+    for (; t + 16 <= length; t += 16) {
+        __m128 sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        const float* row = rows + t;
+        for (int r = 0; r < rowCount; ++r, row += stride) {
+            for (int k = 0; k < 4; ++k) sum[k] = _mm_add_ps(sum[k], _mm_loadu_ps(row + 4 * k));
+        }
+        for (int k = 0; k < 4; ++k) _mm_storeu_ps(out + t + 4 * k, sum[k]);
+    }
     for (; t + 4 <= length; t += 4) {
         __m128 sum = _mm_setzero_ps();
         const float* row = rows + t;
