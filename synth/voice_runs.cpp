@@ -192,8 +192,8 @@ void VoiceRunRenderer::findLeaders() {
 bool VoiceRunRenderer::followsEnvelopes(const Group& group, const Group& leader) const {
     // Every field a step reads or writes, bit for bit; a filler lane follows
     // anything (its outputs go nowhere).
-    const EnvelopeLanes& a = envelopes[&group - groups.data()];
-    const EnvelopeLanes& b = envelopes[&leader - groups.data()];
+    const EnvelopeLanes& a = envelopesOf(group);
+    const EnvelopeLanes& b = envelopesOf(leader);
     const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     for (int l = 0; l < kernel->lanes; ++l) {
         const Lane& lane = group.lane[l];
@@ -340,9 +340,8 @@ void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRe
     for (int g = 0; g < groupCount; ++g) {
         Group& group = groups[g];
         if (group.stands) continue;
-        if (group.leader < 0) group.nextStep = chunkStart + nextSteps[count++];
-        Group& stepper = stepperOf(group);
-        group.nextStep = stepper.nextStep;
+        const Group& stepper = stepperOf(group);
+        group.nextStep = group.leader < 0 ? chunkStart + nextSteps[count++] : stepper.nextStep;
         for (int l = 0; l < kernel->lanes; ++l) {
             Lane& lane = group.lane[l];
             const int endedAt = envelopesOf(stepper).endedAt[l];

@@ -112,6 +112,9 @@ private:
     // the groups so that the oscillators' state lies close together.
     double* scheduleOf(const Group& group) { return schedules[&group - groups.data()].gains; }
     EnvelopeLanes& envelopesOf(const Group& group) { return envelopes[&group - groups.data()]; }
+    const EnvelopeLanes& envelopesOf(const Group& group) const {
+        return envelopes[&group - groups.data()];
+    }
 
     const OscillatorKernel* chosenKernel;
     const OscillatorKernel* narrowKernel;
