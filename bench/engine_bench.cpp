@@ -279,7 +279,7 @@ BENCHMARK(BM_EnginePerSample)
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_EngineStepping)
     ->ArgNames({"voices", "path"})
-    ->ArgsProduct({{1, 2, 16, 128}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2, 4, 8, 12, 16, 128}, {0, 1, 2}})
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_EnvelopeSteps)
     ->ArgNames({"groups", "together"})

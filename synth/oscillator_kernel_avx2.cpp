@@ -88,7 +88,129 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
     }
 }
 
+// The bits in which the float lanes of a and b differ.
+inline __m128i differing(__m128 a, __m128 b) {
+    return _mm_xor_si128(_mm_castps_si128(a), _mm_castps_si128(b));
+}
+
+// Four samples of a batch's groups from the floats u, w, the voice's way (the
+// rare case of the float chain below).
+template <int Count>
+__attribute__((noinline)) void redoSamples(OscillatorLanes* const* groups, int t, __m128* u,
+                                           __m128* w, float (*staged)[4][4]) {
+    for (int g = 0; g < Count; ++g) {
+        __m256d uWide = _mm256_cvtps_pd(u[g]);
+        __m256d wWide = _mm256_cvtps_pd(w[g]);
+        const __m256d c = _mm256_load_pd(groups[g]->coefficient);
+        for (int s = 0; s < 4; ++s) {
+            _mm_store_ps(staged[g][s], oscillate(uWide, wWide, c, gainAt(groups[g], t + s)));
+        }
+        u[g] = _mm256_cvtpd_ps(uWide);
+        w[g] = _mm256_cvtpd_ps(wWide);
+    }
+}
+
+// A batch of few groups waits on its chains, so it takes shorter ones: the
+// recursion in floats with fused multiply-adds, float(u - c w) rounded once
+// from the exact value. The voice rounds that value to double first and then
+// to float, which lands elsewhere only when the double lies exactly halfway
+// between two floats. So every step is also done the voice's way, from the
+// chain's own values and off the chain, and compared bit for bit; a set of
+// four samples with any difference is done again the voice's way. When every
+// step agrees, the chain is the voice's, sample by sample. Each check costs
+// more work than the chain saves waiting once many groups keep the processor
+// busy: only for batches of up to kShortChainBatch groups.
+constexpr int kShortChainBatch = 3;
+constexpr int atMostShortChain(int count) { return count < kShortChainBatch ? count : kShortChainBatch; }
+
+template <int Count>
+void oscillateShortChainBatch(OscillatorLanes* const* groups, int from, int to) {
+    __m128 u[Count], w[Count], cFloat[Count];
+    __m256d uWide[Count], wWide[Count], c[Count];
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        uWide[g] = _mm256_load_pd(groups[g]->u);
+        wWide[g] = _mm256_load_pd(groups[g]->w);
+        c[g] = _mm256_load_pd(groups[g]->coefficient);
+        u[g] = _mm256_cvtpd_ps(uWide[g]);
+        w[g] = _mm256_cvtpd_ps(wWide[g]);
+        cFloat[g] = _mm256_cvtpd_ps(c[g]);
+    }
+    int t = from;
+    for (; t + 4 <= to; t += 4) {
+        alignas(16) float staged[Count][4][4];
+        __m128 uBefore[Count], wBefore[Count];
+        __m128i differs = _mm_setzero_si128();
+        for (int s = 0; s < 4; ++s) {
+#pragma GCC unroll 8
+            for (int g = 0; g < Count; ++g) {
+                if (s == 0) {
+                    uBefore[g] = u[g];
+                    wBefore[g] = w[g];
+                }
+                u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
+                const __m128 uVoice = _mm256_cvtpd_ps(_mm256_fnmadd_pd(c[g], wWide[g], uWide[g]));
+                uWide[g] = _mm256_cvtps_pd(u[g]);
+                w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
+                const __m128 wVoice = _mm256_cvtpd_ps(_mm256_fmadd_pd(c[g], uWide[g], wWide[g]));
+                wWide[g] = _mm256_cvtps_pd(w[g]);
+                differs = _mm_or_si128(differs, _mm_or_si128(differing(u[g], uVoice),
+                                                             differing(w[g], wVoice)));
+                _mm_store_ps(staged[g][s],
+                             _mm256_cvtpd_ps(_mm256_mul_pd(gainAt(groups[g], t + s), uWide[g])));
+            }
+        }
+        if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
+            for (int g = 0; g < Count; ++g) {
+                u[g] = uBefore[g];
+                w[g] = wBefore[g];
+            }
+            redoSamples<Count>(groups, t, u, w, staged);
+            for (int g = 0; g < Count; ++g) {
+                uWide[g] = _mm256_cvtps_pd(u[g]);
+                wWide[g] = _mm256_cvtps_pd(w[g]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            __m128 o0 = _mm_load_ps(staged[g][0]);
+            __m128 o1 = _mm_load_ps(staged[g][1]);
+            __m128 o2 = _mm_load_ps(staged[g][2]);
+            __m128 o3 = _mm_load_ps(staged[g][3]);
+            _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+            _mm_storeu_ps(groups[g]->column[0] + t, o0);
+            _mm_storeu_ps(groups[g]->column[1] + t, o1);
+            _mm_storeu_ps(groups[g]->column[2] + t, o2);
+            _mm_storeu_ps(groups[g]->column[3] + t, o3);
+        }
+    }
+    for (; t < to; ++t) {
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128 o = oscillate(uWide[g], wWide[g], c[g], gainAt(groups[g], t));
+            _mm_store_ss(groups[g]->column[0] + t, o);
+            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_store_ss(groups[g]->column[2] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_store_ss(groups[g]->column[3] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        _mm256_store_pd(groups[g]->u, uWide[g]);
+        _mm256_store_pd(groups[g]->w, wWide[g]);
+    }
+}
+
 void oscillateAvx2(OscillatorLanes* const* groups, int count, int from, int to) {
+    static_assert(kShortChainBatch <= 4, "the dispatch below takes up to four");
+    if (count <= kShortChainBatch) {
+        switch (count) {
+            case 1: oscillateShortChainBatch<1>(groups, from, to); return;
+            case 2: oscillateShortChainBatch<atMostShortChain(2)>(groups, from, to); return;
+            case 3: oscillateShortChainBatch<atMostShortChain(3)>(groups, from, to); return;
+            default: oscillateShortChainBatch<atMostShortChain(4)>(groups, from, to); return;
+        }
+    }
     switch (count) {
         case 1: oscillateBatch<1>(groups, from, to); break;
         case 2: oscillateBatch<2>(groups, from, to); break;
@@ -131,23 +253,81 @@ void sumRowsAvx2(const float* rows, int stride, int rowCount, int length, float*
 }
 
 // Two lanes per group, as the SSE2 kernel lays them out.
+//
+// A run of one or two voices waits on its chain, so it takes a shorter one:
+// the recursion in floats with fused multiply-adds, float(u - c w) rounded
+// once from the exact value. The voice rounds that value to double first and
+// then to float, which lands elsewhere only when the double lies exactly
+// halfway between two floats. So every step is also done the voice's way,
+// from the chain's own values and off the chain, and compared bit for bit;
+// a set of four samples with any difference is done again the voice's way.
+// When every step agrees, the chain is the voice's, sample by sample.
+
+// Four samples of a batch's groups, the voice's way (the rare case).
+template <int Count>
+__attribute__((noinline)) void redoPairSamples(OscillatorLanes* const* groups, int t,
+                                               __m128* u, __m128* w, const __m128d* c,
+                                               __m128 (*o)[4]) {
+    for (int g = 0; g < Count; ++g) {
+        __m128d uWide = _mm_cvtps_pd(u[g]);
+        __m128d wWide = _mm_cvtps_pd(w[g]);
+        for (int s = 0; s < 4; ++s) {
+            const __m128d gain = _mm_load_pd(groups[g]->gains + (t + s) * groups[g]->gainStride);
+            o[g][s] = oscillatePair(uWide, wWide, c[g], gain);
+        }
+        u[g] = _mm_cvtpd_ps(uWide);
+        w[g] = _mm_cvtpd_ps(wWide);
+    }
+}
+
 template <int Count>
 void oscillatePairBatch(OscillatorLanes* const* groups, int from, int to) {
-    __m128d u[Count], w[Count], c[Count];
+    // Floats in the two low lanes (the high ones stay 0), and the same values
+    // widened for the voice's arithmetic.
+    __m128 u[Count], w[Count], cFloat[Count];
+    __m128d uWide[Count], wWide[Count], c[Count];
 #pragma GCC unroll 8
     for (int g = 0; g < Count; ++g) {
-        u[g] = _mm_load_pd(groups[g]->u);
-        w[g] = _mm_load_pd(groups[g]->w);
+        uWide[g] = _mm_load_pd(groups[g]->u);
+        wWide[g] = _mm_load_pd(groups[g]->w);
         c[g] = _mm_load_pd(groups[g]->coefficient);
+        u[g] = _mm_cvtpd_ps(uWide[g]);
+        w[g] = _mm_cvtpd_ps(wWide[g]);
+        cFloat[g] = _mm_cvtpd_ps(c[g]);
     }
     int t = from;
     for (; t + 4 <= to; t += 4) {
         __m128 o[Count][4];
+        __m128 uBefore[Count], wBefore[Count];
+        __m128i differs = _mm_setzero_si128();
         for (int s = 0; s < 4; ++s) {
 #pragma GCC unroll 8
             for (int g = 0; g < Count; ++g) {
+                if (s == 0) {
+                    uBefore[g] = u[g];
+                    wBefore[g] = w[g];
+                }
                 const __m128d gain = _mm_load_pd(groups[g]->gains + (t + s) * groups[g]->gainStride);
-                o[g][s] = oscillatePair(u[g], w[g], c[g], gain);
+                u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
+                const __m128 uVoice = _mm_cvtpd_ps(_mm_fnmadd_pd(c[g], wWide[g], uWide[g]));
+                uWide[g] = _mm_cvtps_pd(u[g]);
+                w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
+                const __m128 wVoice = _mm_cvtpd_ps(_mm_fmadd_pd(c[g], uWide[g], wWide[g]));
+                wWide[g] = _mm_cvtps_pd(w[g]);
+                differs = _mm_or_si128(differs, _mm_or_si128(differing(u[g], uVoice),
+                                                             differing(w[g], wVoice)));
+                o[g][s] = _mm_cvtpd_ps(_mm_mul_pd(gain, uWide[g]));
+            }
+        }
+        if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
+            for (int g = 0; g < Count; ++g) {
+                u[g] = uBefore[g];
+                w[g] = wBefore[g];
+            }
+            redoPairSamples<Count>(groups, t, u, w, c, o);
+            for (int g = 0; g < Count; ++g) {
+                uWide[g] = _mm_cvtps_pd(u[g]);
+                wWide[g] = _mm_cvtps_pd(w[g]);
             }
         }
 #pragma GCC unroll 8
@@ -162,15 +342,15 @@ void oscillatePairBatch(OscillatorLanes* const* groups, int from, int to) {
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
             const __m128d gain = _mm_load_pd(groups[g]->gains + t * groups[g]->gainStride);
-            const __m128 o = oscillatePair(u[g], w[g], c[g], gain);
+            const __m128 o = oscillatePair(uWide[g], wWide[g], c[g], gain);
             _mm_store_ss(groups[g]->column[0] + t, o);
             _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
         }
     }
 #pragma GCC unroll 8
     for (int g = 0; g < Count; ++g) {
-        _mm_store_pd(groups[g]->u, u[g]);
-        _mm_store_pd(groups[g]->w, w[g]);
+        _mm_store_pd(groups[g]->u, uWide[g]);
+        _mm_store_pd(groups[g]->w, wWide[g]);
     }
 }
 

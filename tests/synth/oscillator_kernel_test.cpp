@@ -1,0 +1,282 @@
+// The oscillator kernels against the voice's own arithmetic, lane by lane:
+//     u = float(u - c w);  w = float(w + c u);  out = float(gain u)
+// in double precision, every stored value a float. The kernels for few
+// voices run the recursion in floats with fused multiply-adds and check each
+// step against that arithmetic; the states below are ones where the two
+// differ (the voice's double lies exactly halfway between two floats), so
+// the check must catch them and the samples must still be the voice's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "oscillator_lanes.h"
+#include "same_bits.h"
+#include "tone_engine.h"
+
+namespace {
+
+using tbtest::sameBits;
+
+struct LaneState {
+    float u;
+    float w;
+    float c;
+    float gain;
+};
+
+// The voice's step, as ToneVoice::render does it.
+void voiceStep(LaneState& lane, double gain, float* out) {
+    const double c = lane.c;
+    lane.u = static_cast<float>(lane.u - c * lane.w);
+    lane.w = static_cast<float>(lane.w + c * lane.u);
+    *out = static_cast<float>(gain * lane.u);
+}
+
+// The step as one rounding from the exact value (a float fused multiply-add):
+// what the short chain computes before its check.
+LaneState singleRoundingStep(LaneState lane) {
+    lane.u = std::fma(-lane.c, lane.w, lane.u);
+    lane.w = std::fma(lane.c, lane.u, lane.w);
+    return lane;
+}
+
+
+// States found by search: one step's single rounding differs from the
+// voice's double rounding, at the u update and at the w update. The
+// coefficients lie just above the one of 50 Hz at 44.1 kHz.
+constexpr LaneState kUStepDiffers = {0x1.8p-1f, 0x1.8e6da6p-3f, 0x1.d2dd4ap-8f, 0.5f};
+constexpr LaneState kWStepDiffers = {0x1.995ed6p-3f, 0x1.8p-1f, 0x1.d2dd4ap-8f, 0.5f};
+constexpr LaneState kUStepDiffersToo = {0x1.8p-1f, 0x1.d72176p-3f, 0x1.d2de4ap-8f, 0.25f};
+constexpr LaneState kWStepDiffersToo = {0x1.e212acp-3f, 0x1.8p-1f, 0x1.d2de4ap-8f, 0.25f};
+
+// A lane on a sine of a random frequency and phase, as a voice holds it.
+LaneState randomLane(std::mt19937& random) {
+    std::uniform_real_distribution<double> frequency(50.0, 15000.0);
+    std::uniform_real_distribution<double> phase(0.0, 6.283185307179586);
+    std::uniform_real_distribution<float> gain(0.0f, 1.0f);
+    const double f = frequency(random);
+    const double p = phase(random);
+    const float c = static_cast<float>(2.0 * std::sin(3.141592653589793 * f / 44100.0));
+    const double m = std::fabs(std::cos(p)) + std::fabs(std::sin(p));
+    return {static_cast<float>(std::cos(p) / m), static_cast<float>(std::sin(p) / m), c,
+            gain(random)};
+}
+
+// A batch of groups for one kernel, with its lanes' output columns and an
+// optional gain schedule, run against lanes stepped the voice's way.
+class KernelRun {
+public:
+    KernelRun(const OscillatorKernel& kernel, int groupCount, int length, bool scheduled)
+        : kernel(kernel),
+          length(length),
+          groups(static_cast<std::size_t>(groupCount)),
+          expected(static_cast<std::size_t>(groupCount * kMaxLanes)),
+          columns(static_cast<std::size_t>(groupCount * kMaxLanes * length)),
+          wanted(columns.size()),
+          schedules(static_cast<std::size_t>(groupCount)) {
+        for (int g = 0; g < groupCount; ++g) {
+            OscillatorLanes& lanes = groups[static_cast<std::size_t>(g)].lanes;
+            for (int l = 0; l < kMaxLanes; ++l) {
+                lanes.column[l] = column(g, l);
+                lanes.u[l] = lanes.w[l] = lanes.coefficient[l] = lanes.gain[l] = 0.0;
+            }
+            if (scheduled) {
+                std::vector<double>& schedule = schedules[static_cast<std::size_t>(g)];
+                schedule.resize(static_cast<std::size_t>(length * kMaxLanes) + 4);
+                lanes.gains = alignedSchedule(schedule);
+                lanes.gainStride = kMaxLanes;
+            } else {
+                lanes.gains = lanes.gain;
+                lanes.gainStride = 0;
+            }
+        }
+    }
+
+    // Puts a state into lane l of group g (for the whole stretch when the
+    // gain is the lane's own; from sample `from` on, slowly changing, when
+    // scheduled).
+    void setLane(int g, int l, const LaneState& state) {
+        OscillatorLanes& lanes = groups[static_cast<std::size_t>(g)].lanes;
+        lanes.u[l] = state.u;
+        lanes.w[l] = state.w;
+        lanes.coefficient[l] = state.c;
+        lanes.gain[l] = state.gain;
+        expectedLane(g, l) = state;
+        if (lanes.gainStride != 0) {
+            double* schedule = const_cast<double*>(lanes.gains);
+            for (int t = 0; t < length; ++t) {
+                schedule[t * kMaxLanes + l] = state.gain * (1.0 - t / (4.0 * length));
+            }
+        }
+    }
+
+    // The kernel over [from, to), and the voice's arithmetic over the same samples.
+    void run(int from, int to) {
+        std::vector<OscillatorLanes*> batch;
+        for (auto& group : groups) batch.push_back(&group.lanes);
+        kernel.oscillate(batch.data(), static_cast<int>(batch.size()), from, to);
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            const OscillatorLanes& lanes = groups[static_cast<std::size_t>(g)].lanes;
+            for (int l = 0; l < kernel.lanes; ++l) {
+                LaneState& lane = expectedLane(g, l);
+                for (int t = from; t < to; ++t) {
+                    voiceStep(lane, lanes.gains[t * lanes.gainStride + l],
+                              &wanted[index(g, l, t)]);
+                }
+            }
+        }
+    }
+
+    void expectVoiceResults(int from, int to) {
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            const OscillatorLanes& lanes = groups[static_cast<std::size_t>(g)].lanes;
+            for (int l = 0; l < kernel.lanes; ++l) {
+                const std::string where = std::string(kernel.name) + " group " +
+                                          std::to_string(g) + " lane " + std::to_string(l);
+                for (int t = from; t < to; ++t) {
+                    ASSERT_TRUE(sameBits(columns[index(g, l, t)], wanted[index(g, l, t)]))
+                        << where << " sample " << t << ": " << columns[index(g, l, t)] << " vs "
+                        << wanted[index(g, l, t)];
+                }
+                const LaneState& lane = expectedLane(g, l);
+                EXPECT_SAME_FLOAT(static_cast<float>(lanes.u[l]), lane.u, where + " u");
+                EXPECT_SAME_FLOAT(static_cast<float>(lanes.w[l]), lane.w, where + " w");
+            }
+        }
+    }
+
+private:
+    struct Group {
+        OscillatorLanes lanes;
+    };
+
+    static const double* alignedSchedule(std::vector<double>& schedule) {
+        auto address = reinterpret_cast<std::uintptr_t>(schedule.data());
+        return schedule.data() + ((32 - address % 32) % 32) / sizeof(double);
+    }
+    std::size_t index(int g, int l, int t) const {
+        return static_cast<std::size_t>((g * kMaxLanes + l) * length + t);
+    }
+    float* column(int g, int l) { return &columns[index(g, l, 0)]; }
+    LaneState& expectedLane(int g, int l) {
+        return expected[static_cast<std::size_t>(g * kMaxLanes + l)];
+    }
+
+    const OscillatorKernel& kernel;
+    int length;
+    std::vector<Group> groups;
+    std::vector<LaneState> expected;
+    std::vector<float> columns;
+    std::vector<float> wanted;
+    std::vector<std::vector<double>> schedules;
+};
+
+std::vector<const OscillatorKernel*> kernelsOfThisProcessor() {
+    std::vector<const OscillatorKernel*> kernels = {&kSse2Kernel};
+    if (ToneEngine::processorHasAvx2()) {
+        kernels.push_back(&kAvx2Kernel);
+        kernels.push_back(&kAvx2PairKernel);
+    }
+    return kernels;
+}
+
+TEST(OscillatorKernel, TheFixturesRoundDifferentlyOnceThanTwice) {
+    // Without this the tests below would prove nothing about the check.
+    for (const LaneState& state : {kUStepDiffers, kUStepDiffersToo}) {
+        LaneState voice = state;
+        float out = 0.0f;
+        voiceStep(voice, 1.0, &out);
+        const LaneState single = singleRoundingStep(state);
+        EXPECT_FALSE(sameBits(single.u, voice.u)) << state.u << " " << state.w;
+    }
+    for (const LaneState& state : {kWStepDiffers, kWStepDiffersToo}) {
+        LaneState voice = state;
+        float out = 0.0f;
+        voiceStep(voice, 1.0, &out);
+        const LaneState single = singleRoundingStep(state);
+        EXPECT_TRUE(sameBits(single.u, voice.u)) << state.u << " " << state.w;
+        EXPECT_FALSE(sameBits(single.w, voice.w)) << state.u << " " << state.w;
+    }
+}
+
+TEST(OscillatorKernel, EveryBatchLengthAndLaneGivesTheVoicesArithmetic) {
+    std::mt19937 random(20261219);
+    const int lengths[] = {1, 3, 4, 5, 8, 63, 130};
+    for (const OscillatorKernel* kernel : kernelsOfThisProcessor()) {
+        for (int groupCount : {1, 2, 3, kernel->batch}) {
+            for (int length : lengths) {
+                for (bool scheduled : {false, true}) {
+                    SCOPED_TRACE(std::string(kernel->name) + ", " + std::to_string(groupCount) +
+                                 " groups, " + std::to_string(length) + " samples" +
+                                 (scheduled ? ", scheduled gains" : ""));
+                    KernelRun run(*kernel, groupCount, length, scheduled);
+                    for (int g = 0; g < groupCount; ++g) {
+                        for (int l = 0; l < kernel->lanes; ++l) run.setLane(g, l, randomLane(random));
+                    }
+                    run.run(0, length);
+                    run.expectVoiceResults(0, length);
+                }
+            }
+        }
+    }
+}
+
+// A state whose step rounds differently in floats, placed in one lane of one
+// group, at the start of a stretch that starts at `from`.
+struct DifferingCase {
+    const char* name;
+    LaneState state;
+    int group;
+    int lane;
+    int from;
+    int to;
+};
+
+TEST(OscillatorKernel, AStepThatRoundsDifferentlyInFloatsStillGivesTheVoicesBits) {
+    const DifferingCase cases[] = {
+        {"u step, first lane", kUStepDiffers, 0, 0, 0, 16},
+        {"w step, first lane", kWStepDiffers, 0, 0, 0, 16},
+        {"u step, second lane", kUStepDiffersToo, 0, 1, 0, 9},
+        {"w step, second lane", kWStepDiffersToo, 0, 1, 0, 9},
+        {"u step inside a block", kUStepDiffers, 0, 0, 5, 21},
+        {"w step, second group", kWStepDiffers, 1, 1, 2, 11},
+        {"u step, last group, stretch of one", kUStepDiffersToo, 1, 0, 7, 8},
+    };
+    std::mt19937 random(7);
+    for (const OscillatorKernel* kernel : kernelsOfThisProcessor()) {
+        for (const DifferingCase& c : cases) {
+            for (bool scheduled : {false, true}) {
+                SCOPED_TRACE(std::string(kernel->name) + ": " + c.name +
+                             (scheduled ? ", scheduled gains" : ""));
+                const int groupCount = 2;
+                KernelRun run(*kernel, groupCount, c.to, scheduled);
+                for (int g = 0; g < groupCount; ++g) {
+                    for (int l = 0; l < kernel->lanes; ++l) run.setLane(g, l, randomLane(random));
+                }
+                // The lanes run up to `from`; there the state is put in.
+                run.run(0, c.from);
+                run.setLane(c.group, c.lane, c.state);
+                run.run(c.from, c.to);
+                run.expectVoiceResults(0, c.to);
+            }
+        }
+    }
+}
+
+TEST(OscillatorKernel, EveryLaneOfAGroupMayRoundDifferentlyAtOnce) {
+    for (const OscillatorKernel* kernel : kernelsOfThisProcessor()) {
+        SCOPED_TRACE(kernel->name);
+        const LaneState states[] = {kUStepDiffers, kWStepDiffers, kUStepDiffersToo,
+                                    kWStepDiffersToo};
+        KernelRun run(*kernel, 1, 12, false);
+        for (int l = 0; l < kernel->lanes; ++l) run.setLane(0, l, states[l]);
+        run.run(0, 12);
+        run.expectVoiceResults(0, 12);
+    }
+}
+
+}  // namespace
