@@ -91,6 +91,8 @@ struct OscillatorKernel {
 extern const OscillatorKernel kSse2Kernel;
 // Four voices per group in AVX2 registers, and two per group in SSE
 // registers (for runs of one or two voices: the shorter chain); only for a
-// processor that has AVX2 and FMA.
+// processor that has AVX2 and FMA. Batches of few groups run the recursion in
+// floats with fused multiply-adds, each step checked against the arithmetic
+// above (see oscillator_kernel_avx2.cpp).
 extern const OscillatorKernel kAvx2Kernel;
 extern const OscillatorKernel kAvx2PairKernel;
