@@ -37,6 +37,44 @@ inline __m256d gainAt(const OscillatorLanes* group, int t) {
     return _mm256_load_pd(group->gains + t * group->gainStride);
 }
 
+// A group's four staged sets of lane outputs into its columns from sample t:
+// samples x lanes turned into lanes x samples.
+__attribute__((always_inline)) inline void storeStaged(const OscillatorLanes* group,
+                                                      const float (*staged)[4], int t) {
+    __m128 o0 = _mm_load_ps(staged[0]);
+    __m128 o1 = _mm_load_ps(staged[1]);
+    __m128 o2 = _mm_load_ps(staged[2]);
+    __m128 o3 = _mm_load_ps(staged[3]);
+    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+    _mm_storeu_ps(group->column[0] + t, o0);
+    _mm_storeu_ps(group->column[1] + t, o1);
+    _mm_storeu_ps(group->column[2] + t, o2);
+    _mm_storeu_ps(group->column[3] + t, o3);
+}
+
+// The last samples of a stretch, t..to-1, one at a time the voice's way, and
+// the lanes' state stored back.
+template <int Count>
+__attribute__((always_inline)) inline void finishBatch(OscillatorLanes* const* groups, __m256d* u,
+                                                      __m256d* w, int t, int to) {
+    for (; t < to; ++t) {
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m256d c = _mm256_load_pd(groups[g]->coefficient);
+            const __m128 o = oscillate(u[g], w[g], c, gainAt(groups[g], t));
+            _mm_store_ss(groups[g]->column[0] + t, o);
+            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_store_ss(groups[g]->column[2] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_store_ss(groups[g]->column[3] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        _mm256_store_pd(groups[g]->u, u[g]);
+        _mm256_store_pd(groups[g]->w, w[g]);
+    }
+}
+
 template <int Count>
 void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
     __m256d u[Count], w[Count];
@@ -58,34 +96,9 @@ void oscillateBatch(OscillatorLanes* const* groups, int from, int to) {
             }
         }
 #pragma GCC unroll 8
-        for (int g = 0; g < Count; ++g) {
-            __m128 o0 = _mm_load_ps(staged[g][0]);
-            __m128 o1 = _mm_load_ps(staged[g][1]);
-            __m128 o2 = _mm_load_ps(staged[g][2]);
-            __m128 o3 = _mm_load_ps(staged[g][3]);
-            _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-            _mm_storeu_ps(groups[g]->column[0] + t, o0);
-            _mm_storeu_ps(groups[g]->column[1] + t, o1);
-            _mm_storeu_ps(groups[g]->column[2] + t, o2);
-            _mm_storeu_ps(groups[g]->column[3] + t, o3);
-        }
+        for (int g = 0; g < Count; ++g) storeStaged(groups[g], staged[g], t);
     }
-    for (; t < to; ++t) {
-#pragma GCC unroll 8
-        for (int g = 0; g < Count; ++g) {
-            const __m256d c = _mm256_load_pd(groups[g]->coefficient);
-            const __m128 o = oscillate(u[g], w[g], c, gainAt(groups[g], t));
-            _mm_store_ss(groups[g]->column[0] + t, o);
-            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
-            _mm_store_ss(groups[g]->column[2] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2)));
-            _mm_store_ss(groups[g]->column[3] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 3, 3, 3)));
-        }
-    }
-#pragma GCC unroll 8
-    for (int g = 0; g < Count; ++g) {
-        _mm256_store_pd(groups[g]->u, u[g]);
-        _mm256_store_pd(groups[g]->w, w[g]);
-    }
+    finishBatch<Count>(groups, u, w, t, to);
 }
 
 // The bits in which the float lanes of a and b differ.
@@ -172,33 +185,9 @@ void oscillateShortChainBatch(OscillatorLanes* const* groups, int from, int to) 
             }
         }
 #pragma GCC unroll 8
-        for (int g = 0; g < Count; ++g) {
-            __m128 o0 = _mm_load_ps(staged[g][0]);
-            __m128 o1 = _mm_load_ps(staged[g][1]);
-            __m128 o2 = _mm_load_ps(staged[g][2]);
-            __m128 o3 = _mm_load_ps(staged[g][3]);
-            _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-            _mm_storeu_ps(groups[g]->column[0] + t, o0);
-            _mm_storeu_ps(groups[g]->column[1] + t, o1);
-            _mm_storeu_ps(groups[g]->column[2] + t, o2);
-            _mm_storeu_ps(groups[g]->column[3] + t, o3);
-        }
+        for (int g = 0; g < Count; ++g) storeStaged(groups[g], staged[g], t);
     }
-    for (; t < to; ++t) {
-#pragma GCC unroll 8
-        for (int g = 0; g < Count; ++g) {
-            const __m128 o = oscillate(uWide[g], wWide[g], c[g], gainAt(groups[g], t));
-            _mm_store_ss(groups[g]->column[0] + t, o);
-            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
-            _mm_store_ss(groups[g]->column[2] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2)));
-            _mm_store_ss(groups[g]->column[3] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 3, 3, 3)));
-        }
-    }
-#pragma GCC unroll 8
-    for (int g = 0; g < Count; ++g) {
-        _mm256_store_pd(groups[g]->u, uWide[g]);
-        _mm256_store_pd(groups[g]->w, wWide[g]);
-    }
+    finishBatch<Count>(groups, uWide, wWide, t, to);
 }
 
 void oscillateAvx2(OscillatorLanes* const* groups, int count, int from, int to) {

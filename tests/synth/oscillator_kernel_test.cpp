@@ -186,20 +186,24 @@ std::vector<const OscillatorKernel*> kernelsOfThisProcessor() {
 
 TEST(OscillatorKernel, TheFixturesRoundDifferentlyOnceThanTwice) {
     // Without this the tests below would prove nothing about the check.
-    for (const LaneState& state : {kUStepDiffers, kUStepDiffersToo}) {
-        LaneState voice = state;
+    struct Fixture {
+        LaneState state;
+        bool uDiffers;  // else the u update agrees and the w update differs
+    };
+    const Fixture fixtures[] = {{kUStepDiffers, true},
+                                {kUStepDiffersToo, true},
+                                {kWStepDiffers, false},
+                                {kWStepDiffersToo, false}};
+    for (const Fixture& fixture : fixtures) {
+        LaneState voice = fixture.state;
         float out = 0.0f;
         voiceStep(voice, 1.0, &out);
-        const LaneState single = singleRoundingStep(state);
-        EXPECT_FALSE(sameBits(single.u, voice.u)) << state.u << " " << state.w;
-    }
-    for (const LaneState& state : {kWStepDiffers, kWStepDiffersToo}) {
-        LaneState voice = state;
-        float out = 0.0f;
-        voiceStep(voice, 1.0, &out);
-        const LaneState single = singleRoundingStep(state);
-        EXPECT_TRUE(sameBits(single.u, voice.u)) << state.u << " " << state.w;
-        EXPECT_FALSE(sameBits(single.w, voice.w)) << state.u << " " << state.w;
+        const LaneState single = singleRoundingStep(fixture.state);
+        SCOPED_TRACE(std::to_string(fixture.state.u) + ", " + std::to_string(fixture.state.w));
+        EXPECT_NE(sameBits(single.u, voice.u), fixture.uDiffers);
+        if (!fixture.uDiffers) {
+            EXPECT_FALSE(sameBits(single.w, voice.w));
+        }
     }
 }
 
