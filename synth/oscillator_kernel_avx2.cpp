@@ -603,9 +603,113 @@ void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* n
     if (g < count) stepGroups<1>(lanes + g, gains + g, nextSteps + g, table, to);
 }
 
+// A step of the lanes at sample t, unless it would end a lane's release:
+// then the state stays as it was and the answer is false.
+__attribute__((always_inline)) inline bool stepUnlessEnding(LaneSteps& state,
+                                                           const EnvelopeLanes& e,
+                                                           const double* table, int t) {
+    const LaneSteps before = state;
+    stepLanes(state, e, table, t);
+    if (__builtin_expect(_mm_movemask_ps(floats(_mm_xor_si128(state.ended, before.ended))) == 0,
+                         1)) {
+        return true;
+    }
+    state = before;
+    return false;
+}
+
+// Four samples of a pair group from the floats u, w, the voice's way, with
+// the four samples' gains (the rare case of the float chain).
+__attribute__((noinline)) void redoPairSamplesWithGains(__m128& u, __m128& w, __m128d c,
+                                                        const __m128d* gains, __m128* o) {
+    __m128d uWide = _mm_cvtps_pd(u);
+    __m128d wWide = _mm_cvtps_pd(w);
+    for (int s = 0; s < 4; ++s) o[s] = oscillatePair(uWide, wWide, c, gains[s]);
+    u = _mm_cvtpd_ps(uWide);
+    w = _mm_cvtpd_ps(wWide);
+}
+
+// One pair group with its envelopes stepped in the oscillator's loop: a step
+// falls in at most one set of four samples (steps are six apart), its gain
+// taking over from its own sample on. The step's chain (the position) is
+// apart from the oscillator's, so the processor runs both at once. The float
+// chain is checked as in oscillatePairBatch.
+int oscillatePairStepping(OscillatorLanes* group, EnvelopeLanes* envelopes, int* nextStep,
+                          const double* table, int from, int to) {
+    const EnvelopeLanes& e = *envelopes;
+    LaneSteps state = loadSteps(e);
+    __m128d gain = _mm256_castpd256_pd128(gainOf(state, e));
+    int next = *nextStep;
+    int reached = to;
+    __m128d uWide = _mm_load_pd(group->u);
+    __m128d wWide = _mm_load_pd(group->w);
+    const __m128d c = _mm_load_pd(group->coefficient);
+    __m128 u = _mm_cvtpd_ps(uWide);
+    __m128 w = _mm_cvtpd_ps(wWide);
+    const __m128 cFloat = _mm_cvtpd_ps(c);
+    int t = from;
+    for (; t + 4 <= to; t += 4) {
+        __m128d gains[4] = {gain, gain, gain, gain};
+        if (next < t + 4) {
+            if (!stepUnlessEnding(state, e, table, next)) {
+                reached = t;
+                break;
+            }
+            gain = _mm256_castpd256_pd128(gainOf(state, e));
+            for (int s = next - t; s < 4; ++s) gains[s] = gain;
+            next += kSamplesPerStep;
+        }
+        __m128 o[4];
+        const __m128 uBefore = u;
+        const __m128 wBefore = w;
+        __m128i differs = _mm_setzero_si128();
+        for (int s = 0; s < 4; ++s) {
+            u = _mm_fnmadd_ps(cFloat, w, u);  // the chain
+            const __m128 uVoice = _mm_cvtpd_ps(_mm_fnmadd_pd(c, wWide, uWide));
+            uWide = _mm_cvtps_pd(u);
+            w = _mm_fmadd_ps(cFloat, u, w);
+            const __m128 wVoice = _mm_cvtpd_ps(_mm_fmadd_pd(c, uWide, wWide));
+            wWide = _mm_cvtps_pd(w);
+            differs = _mm_or_si128(differs, _mm_or_si128(differing(u, uVoice), differing(w, wVoice)));
+            o[s] = _mm_cvtpd_ps(_mm_mul_pd(gains[s], uWide));
+        }
+        if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
+            u = uBefore;
+            w = wBefore;
+            redoPairSamplesWithGains(u, w, c, gains, o);
+            uWide = _mm_cvtps_pd(u);
+            wWide = _mm_cvtps_pd(w);
+        }
+        const __m128 first = _mm_unpacklo_ps(o[0], o[1]);   // a0 a1 b0 b1
+        const __m128 second = _mm_unpacklo_ps(o[2], o[3]);  // a2 a3 b2 b3
+        _mm_storeu_ps(group->column[0] + t, _mm_movelh_ps(first, second));
+        _mm_storeu_ps(group->column[1] + t, _mm_movehl_ps(second, first));
+    }
+    if (reached == to) {
+        for (; t < to; ++t) {
+            if (next == t) {
+                if (!stepUnlessEnding(state, e, table, next)) {
+                    reached = t;
+                    break;
+                }
+                gain = _mm256_castpd256_pd128(gainOf(state, e));
+                next += kSamplesPerStep;
+            }
+            const __m128 o = oscillatePair(uWide, wWide, c, gain);
+            _mm_store_ss(group->column[0] + t, o);
+            _mm_store_ss(group->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+    }
+    _mm_store_pd(group->u, uWide);
+    _mm_store_pd(group->w, wWide);
+    storeSteps(*envelopes, state);
+    *nextStep = next;
+    return reached;
+}
+
 }  // namespace
 
 const OscillatorKernel kAvx2Kernel = {"avx2", kLanes, 4, oscillateAvx2, sumRowsAvx2,
-                                     stepEnvelopesAvx2};
+                                     stepEnvelopesAvx2, nullptr};
 const OscillatorKernel kAvx2PairKernel = {"avx2-pairs", 2, 8, oscillatePairs, sumRowsAvx2,
-                                         stepEnvelopesAvx2};
+                                         stepEnvelopesAvx2, oscillatePairStepping};

@@ -62,6 +62,18 @@ using StepEnvelopesFunction = void (*)(EnvelopeLanes* const* lanes, double* cons
                                        int* nextSteps, int count, const double* shapeTable,
                                        int to);
 
+// Advances one group's lanes over the samples from..to-1 as OscillateFunction
+// does, stepping its envelopes inside the same loop (at *nextStep,
+// *nextStep + 6, ...) as StepEnvelopesFunction would, the gains held in
+// registers instead of a schedule: for a run of few voices the steps' chain
+// then overlaps the oscillators'. It stops before a step that would end a
+// lane's release (that end needs the run renderer): answers the sample it
+// reached, `to` when none ended; *nextStep is then the step not taken. The
+// envelopes' state is written back either way.
+using OscillateSteppingFunction = int (*)(OscillatorLanes* group, EnvelopeLanes* envelopes,
+                                          int* nextStep, const double* shapeTable, int from,
+                                          int to);
+
 // Groups a kernel advances together: their recursions are independent chains,
 // and interleaving them keeps the processor busy while each chain waits. Past
 // a kernel's own batch (OscillatorKernel::batch), the state no longer fits the
@@ -85,6 +97,8 @@ struct OscillatorKernel {
     SumRowsFunction sumRows;
     // Null where the envelopes are stepped voice by voice instead.
     StepEnvelopesFunction stepEnvelopes;
+    // Null where a lone group's steps are taken ahead of its oscillators.
+    OscillateSteppingFunction oscillateStepping;
 };
 
 // Two voices per group in SSE2 registers: the baseline of every x86 build.

@@ -283,4 +283,165 @@ TEST(OscillatorKernel, EveryLaneOfAGroupMayRoundDifferentlyAtOnce) {
     }
 }
 
+// One lane's envelope for the kernels that step it: the envelope's own state,
+// stepped by Envelope::step for the expected gains.
+struct LaneEnvelope {
+    int stage;
+    float position;
+    float value;
+    float rate;  // of the stage it is in, positions per sample
+    bool released;
+    float sustain;
+    float releaseStart;
+    float velocity;
+};
+
+class SteppedLane {
+public:
+    explicit SteppedLane(const LaneEnvelope& e) : velocity(e.velocity), released(e.released) {
+        settings.sustain = e.sustain;
+        state.stage = e.stage;
+        state.position = e.position;
+        state.value = e.value;
+        state.attackRate = e.rate;
+        state.decayRate = e.rate;
+        state.releaseRate = e.rate;
+        state.releaseStart = e.releaseStart;
+    }
+    // Fills lane l of the kernel's lanes as the run renderer does.
+    void load(EnvelopeLanes& lanes, int l) const {
+        lanes.attackMove[l] = kStepMoveSamples * state.attackRate;
+        lanes.decayMove[l] = -(kStepMoveSamples * state.decayRate);
+        lanes.releaseMove[l] = -(kStepMoveSamples * state.releaseRate);
+        lanes.sustainLevel[l] = settings.sustain;
+        lanes.sustain[l] = lanes.sustainLevel[l];
+        lanes.releaseStart[l] = state.releaseStart;
+        lanes.velocity[l] = velocity;
+        lanes.position[l] = state.position;
+        lanes.value[l] = state.value;
+        lanes.stage[l] = state.stage;
+        lanes.released[l] = released ? -1 : 0;
+        lanes.ended[l] = 0;
+    }
+    // A step; true when it ended the release.
+    bool step() { return Envelope(settings, raw, state, kAmplitudeDecayStart).step(kShapeTableValues.data(), released); }
+    double gain() const { return static_cast<double>(state.value) * velocity; }
+    const EnvelopeState& getState() const { return state; }
+
+private:
+    EnvelopeSettings settings;
+    EnvelopeRaw raw;
+    EnvelopeState state;
+    float velocity;
+    bool released;
+};
+
+struct SteppingCase {
+    const char* name;
+    LaneState oscillators[2];
+    LaneEnvelope envelopes[2];
+    int from;
+    int to;
+    int firstStep;  // at or after from
+    int endsAt;     // the sample of the step that ends a release, or -1
+};
+
+TEST(OscillatorKernel, StepsInsideTheOscillatorLoopGiveTheVoicesBits) {
+    // The kernels that step a lone group's envelopes in the oscillator's loop:
+    // every stage, steps on every phase of the sets of four samples, stretches
+    // that start and end inside a set, the float chain's rare differing steps,
+    // and a release that ends, before whose step the kernel must stop.
+    constexpr LaneState kPlain = {0x1.6a09e6p-1f, 0x1.6a09e6p-1f, 0x1.0c9p-4f, 0.0f};
+    constexpr LaneState kOther = {-0x1.2p-1f, 0x1.3p-2f, 0x1.2d97c8p-3f, 0.0f};
+    constexpr LaneEnvelope kAttack = {kStageAttack, 100.25f, 0.3f, 1.7f, false, 0.4f, 0.0f, 0.8f};
+    constexpr LaneEnvelope kAttackEnding = {kStageAttack, 2040.0f, 0.9f, 3.1f, false, 0.4f, 0.0f, 0.55f};
+    constexpr LaneEnvelope kDecay = {kStageDecay, 1500.5f, 0.7f, 9.3f, false, 0.4f, 0.0f, 0.25f};
+    constexpr LaneEnvelope kDecayEnding = {kStageDecay, 30.0f, 0.45f, 2.9f, false, 0.4f, 0.0f, 1.0f};
+    constexpr LaneEnvelope kSustain = {kStageSustain, 2047.0f, 0.4f, 2.0f, false, 0.4f, 0.0f, 0.6f};
+    constexpr LaneEnvelope kRelease = {kStageRelease, 1800.0f, 0.6f, 4.4f, true, 0.4f, 0.61f, 0.7f};
+    constexpr LaneEnvelope kReleasedInAttack = {kStageAttack, 0.0f, 0.0f, 4.4f, true, 0.4f, 0.0f, 0.7f};
+    // Below position 1 after its second step (5 x 0.61 = 3.05 a step).
+    constexpr LaneEnvelope kReleaseEnding = {kStageRelease, 7.0f, 0.05f, 0.61f, true, 0.4f, 0.2f, 0.9f};
+    const SteppingCase cases[] = {
+        {"attack beside decay", {kPlain, kOther}, {kAttack, kDecay}, 0, 64, 0, -1},
+        {"attack into decay", {kOther, kPlain}, {kAttackEnding, kAttack}, 0, 64, 3, -1},
+        {"decay into sustain", {kPlain, kOther}, {kDecayEnding, kSustain}, 2, 61, 5, -1},
+        {"release beside a released attack", {kOther, kPlain}, {kRelease, kReleasedInAttack}, 1, 30, 2, -1},
+        {"steps on the last sample of a set", {kPlain, kOther}, {kAttack, kRelease}, 0, 40, 3, -1},
+        {"a stretch inside one set", {kPlain, kOther}, {kDecay, kAttack}, 5, 7, 6, -1},
+        {"the float chain differs at u", {kUStepDiffers, kPlain}, {kAttack, kDecay}, 0, 32, 1, -1},
+        {"the float chain differs at w", {kOther, kWStepDiffers}, {kRelease, kAttack}, 4, 29, 4, -1},
+        {"a release ends", {kPlain, kOther}, {kReleaseEnding, kAttack}, 0, 64, 2, 8},
+        {"a release ends in the last samples", {kPlain, kOther}, {kAttack, kReleaseEnding}, 3, 14, 5, 11},
+    };
+    std::vector<const OscillatorKernel*> kernels;
+    for (const OscillatorKernel* kernel : kernelsOfThisProcessor()) {
+        if (kernel->oscillateStepping != nullptr) kernels.push_back(kernel);
+    }
+    if (ToneEngine::processorHasAvx2()) {
+        EXPECT_FALSE(kernels.empty());
+    }
+    for (const OscillatorKernel* kernel : kernels) {
+        ASSERT_EQ(kernel->lanes, 2);
+        for (const SteppingCase& c : cases) {
+            SCOPED_TRACE(std::string(kernel->name) + ": " + c.name);
+            alignas(32) OscillatorLanes lanes{};
+            alignas(32) EnvelopeLanes envelopes{};
+            std::vector<float> columns(2 * 64, -1.0f);
+            SteppedLane expectedEnvelope[2] = {SteppedLane(c.envelopes[0]), SteppedLane(c.envelopes[1])};
+            LaneState expectedLane[2] = {c.oscillators[0], c.oscillators[1]};
+            for (int l = 0; l < kMaxLanes; ++l) {
+                lanes.column[l] = columns.data() + 64 * (l % 2);
+                envelopes.stage[l] = -1;
+            }
+            for (int l = 0; l < 2; ++l) {
+                lanes.u[l] = c.oscillators[l].u;
+                lanes.w[l] = c.oscillators[l].w;
+                lanes.coefficient[l] = c.oscillators[l].c;
+                expectedEnvelope[l].load(envelopes, l);
+            }
+            lanes.gains = lanes.gain;
+            int nextStep = c.firstStep;
+            const int reached = kernel->oscillateStepping(&lanes, &envelopes, &nextStep,
+                                                          kWideShapeTableValues.data(), c.from, c.to);
+            // The definition: a step on its sample, before that sample's output;
+            // the kernel stops at or before a step that ends a release.
+            std::vector<float> wanted(2 * 64, -1.0f);
+            int expectedNext = c.firstStep;
+            int stepsDone = 0;
+            for (int t = c.from; t < reached; ++t) {
+                if (t == expectedNext) {
+                    for (SteppedLane& e : expectedEnvelope) EXPECT_FALSE(e.step()) << "sample " << t;
+                    expectedNext += kSamplesPerStep;
+                    ++stepsDone;
+                }
+                for (int l = 0; l < 2; ++l) voiceStep(expectedLane[l], expectedEnvelope[l].gain(), &wanted[64 * l + t]);
+            }
+            EXPECT_GT(stepsDone, 0);
+            if (c.endsAt < 0) {
+                EXPECT_EQ(reached, c.to);
+            } else {
+                EXPECT_LE(reached, c.endsAt);
+                EXPECT_GT(reached, c.endsAt - 4);  // no earlier than the set of four it falls in
+                EXPECT_EQ(expectedNext, c.endsAt);
+            }
+            EXPECT_EQ(nextStep, expectedNext);
+            for (int l = 0; l < 2; ++l) {
+                const std::string where = "lane " + std::to_string(l);
+                for (int t = c.from; t < reached; ++t) {
+                    ASSERT_TRUE(sameBits(columns[64 * l + t], wanted[64 * l + t]))
+                        << where << " sample " << t << ": " << columns[64 * l + t] << " vs "
+                        << wanted[64 * l + t];
+                }
+                EXPECT_SAME_FLOAT(static_cast<float>(lanes.u[l]), expectedLane[l].u, where + " u");
+                EXPECT_SAME_FLOAT(static_cast<float>(lanes.w[l]), expectedLane[l].w, where + " w");
+                const EnvelopeState& state = expectedEnvelope[l].getState();
+                EXPECT_EQ(envelopes.stage[l], state.stage) << where;
+                EXPECT_SAME_FLOAT(envelopes.position[l], state.position, where + " position");
+                EXPECT_SAME_FLOAT(envelopes.value[l], state.value, where + " value");
+            }
+        }
+    }
+}
+
 }  // namespace
