@@ -603,113 +603,299 @@ void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* n
     if (g < count) stepGroups<1>(lanes + g, gains + g, nextSteps + g, table, to);
 }
 
-// A step of the lanes at sample t, unless it would end a lane's release:
-// then the state stays as it was and the answer is false.
-__attribute__((always_inline)) inline bool stepUnlessEnding(LaneSteps& state,
-                                                           const EnvelopeLanes& e,
-                                                           const double* table, int t) {
-    const LaneSteps before = state;
-    stepLanes(state, e, table, t);
-    if (__builtin_expect(_mm_movemask_ps(floats(_mm_xor_si128(state.ended, before.ended))) == 0,
-                         1)) {
+// The envelope steps of a batch's groups inside the oscillators' loop: a
+// group's step falls in at most one set of four samples (steps are six
+// apart), and its gain takes over from its own sample on. The steps' chains
+// (the positions) are apart from the oscillators', so the processor runs
+// them side by side. A step that would end a release is not taken: the batch
+// stops before that set of four samples (or that sample, among the last
+// ones), every group's steps there undone.
+template <int Count>
+struct BatchSteps {
+    LaneSteps state[Count];
+    __m256d gain[Count];
+    int next[Count];
+    EnvelopeLanes* const* envelopes;
+    const double* table;
+
+    BatchSteps(EnvelopeLanes* const* envelopes, const int* nextSteps, const double* table)
+        : envelopes(envelopes), table(table) {
+        for (int g = 0; g < Count; ++g) {
+            state[g] = loadSteps(*envelopes[g]);
+            gain[g] = gainOf(state[g], *envelopes[g]);
+            next[g] = nextSteps[g];
+        }
+    }
+
+    // The steps that fall in samples t..t+span-1 and the gains of those
+    // samples; false (and nothing changed) where one would end a release.
+    __attribute__((always_inline)) inline bool take(int t, int span, __m256d (*gains)[4]) {
+        LaneSteps before[Count];
+        bool stepped[Count];
+        int ends = 0;
+        for (int g = 0; g < Count; ++g) {
+            stepped[g] = next[g] < t + span;
+            if (stepped[g]) {
+                before[g] = state[g];
+                stepLanes(state[g], *envelopes[g], table, next[g]);
+                ends |= _mm_movemask_ps(floats(_mm_xor_si128(state[g].ended, before[g].ended)));
+            }
+        }
+        if (__builtin_expect(ends != 0, 0)) {
+            for (int g = 0; g < Count; ++g) {
+                if (stepped[g]) state[g] = before[g];
+            }
+            return false;
+        }
+        for (int g = 0; g < Count; ++g) {
+            for (int s = 0; s < span; ++s) gains[g][s] = gain[g];
+            if (stepped[g]) {
+                gain[g] = gainOf(state[g], *envelopes[g]);
+                for (int s = next[g] - t; s < span; ++s) gains[g][s] = gain[g];
+                next[g] += kSamplesPerStep;
+            }
+        }
         return true;
     }
-    state = before;
-    return false;
+
+    void store(int* nextSteps) const {
+        for (int g = 0; g < Count; ++g) {
+            storeSteps(*envelopes[g], state[g]);
+            nextSteps[g] = next[g];
+        }
+    }
+};
+
+// Four samples of a batch's groups from the floats u, w, the voice's way,
+// with the samples' gains (the rare case of the float chain).
+template <int Count>
+__attribute__((noinline)) void redoSamplesWithGains(OscillatorLanes* const* groups, __m128* u,
+                                                    __m128* w, const __m256d (*gains)[4],
+                                                    float (*staged)[4][4]) {
+    for (int g = 0; g < Count; ++g) {
+        __m256d uWide = _mm256_cvtps_pd(u[g]);
+        __m256d wWide = _mm256_cvtps_pd(w[g]);
+        const __m256d c = _mm256_load_pd(groups[g]->coefficient);
+        for (int s = 0; s < 4; ++s) _mm_store_ps(staged[g][s], oscillate(uWide, wWide, c, gains[g][s]));
+        u[g] = _mm256_cvtpd_ps(uWide);
+        w[g] = _mm256_cvtpd_ps(wWide);
+    }
 }
 
-// Four samples of a pair group from the floats u, w, the voice's way, with
-// the four samples' gains (the rare case of the float chain).
-__attribute__((noinline)) void redoPairSamplesWithGains(__m128& u, __m128& w, __m128d c,
-                                                        const __m128d* gains, __m128* o) {
-    __m128d uWide = _mm_cvtps_pd(u);
-    __m128d wWide = _mm_cvtps_pd(w);
-    for (int s = 0; s < 4; ++s) o[s] = oscillatePair(uWide, wWide, c, gains[s]);
-    u = _mm_cvtpd_ps(uWide);
-    w = _mm_cvtpd_ps(wWide);
-}
-
-// One pair group with its envelopes stepped in the oscillator's loop: a step
-// falls in at most one set of four samples (steps are six apart), its gain
-// taking over from its own sample on. The step's chain (the position) is
-// apart from the oscillator's, so the processor runs both at once. The float
-// chain is checked as in oscillatePairBatch.
-int oscillatePairStepping(OscillatorLanes* group, EnvelopeLanes* envelopes, int* nextStep,
-                          const double* table, int from, int to) {
-    const EnvelopeLanes& e = *envelopes;
-    LaneSteps state = loadSteps(e);
-    __m128d gain = _mm256_castpd256_pd128(gainOf(state, e));
-    int next = *nextStep;
+// oscillateShortChainBatch with the groups' steps in its loop.
+template <int Count>
+int oscillateShortChainStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
+                                int* nextSteps, const double* table, int from, int to) {
+    BatchSteps<Count> steps(envelopes, nextSteps, table);
+    __m128 u[Count], w[Count], cFloat[Count];
+    __m256d uWide[Count], wWide[Count], c[Count];
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        uWide[g] = _mm256_load_pd(groups[g]->u);
+        wWide[g] = _mm256_load_pd(groups[g]->w);
+        c[g] = _mm256_load_pd(groups[g]->coefficient);
+        u[g] = _mm256_cvtpd_ps(uWide[g]);
+        w[g] = _mm256_cvtpd_ps(wWide[g]);
+        cFloat[g] = _mm256_cvtpd_ps(c[g]);
+    }
     int reached = to;
-    __m128d uWide = _mm_load_pd(group->u);
-    __m128d wWide = _mm_load_pd(group->w);
-    const __m128d c = _mm_load_pd(group->coefficient);
-    __m128 u = _mm_cvtpd_ps(uWide);
-    __m128 w = _mm_cvtpd_ps(wWide);
-    const __m128 cFloat = _mm_cvtpd_ps(c);
     int t = from;
     for (; t + 4 <= to; t += 4) {
-        __m128d gains[4] = {gain, gain, gain, gain};
-        if (next < t + 4) {
-            if (!stepUnlessEnding(state, e, table, next)) {
-                reached = t;
-                break;
-            }
-            gain = _mm256_castpd256_pd128(gainOf(state, e));
-            for (int s = next - t; s < 4; ++s) gains[s] = gain;
-            next += kSamplesPerStep;
+        __m256d gains[Count][4];
+        if (!steps.take(t, 4, gains)) {
+            reached = t;
+            break;
         }
-        __m128 o[4];
-        const __m128 uBefore = u;
-        const __m128 wBefore = w;
+        alignas(16) float staged[Count][4][4];
+        __m128 uBefore[Count], wBefore[Count];
         __m128i differs = _mm_setzero_si128();
         for (int s = 0; s < 4; ++s) {
-            u = _mm_fnmadd_ps(cFloat, w, u);  // the chain
-            const __m128 uVoice = _mm_cvtpd_ps(_mm_fnmadd_pd(c, wWide, uWide));
-            uWide = _mm_cvtps_pd(u);
-            w = _mm_fmadd_ps(cFloat, u, w);
-            const __m128 wVoice = _mm_cvtpd_ps(_mm_fmadd_pd(c, uWide, wWide));
-            wWide = _mm_cvtps_pd(w);
-            differs = _mm_or_si128(differs, _mm_or_si128(differing(u, uVoice), differing(w, wVoice)));
-            o[s] = _mm_cvtpd_ps(_mm_mul_pd(gains[s], uWide));
+#pragma GCC unroll 8
+            for (int g = 0; g < Count; ++g) {
+                if (s == 0) {
+                    uBefore[g] = u[g];
+                    wBefore[g] = w[g];
+                }
+                u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
+                const __m128 uVoice = _mm256_cvtpd_ps(_mm256_fnmadd_pd(c[g], wWide[g], uWide[g]));
+                uWide[g] = _mm256_cvtps_pd(u[g]);
+                w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
+                const __m128 wVoice = _mm256_cvtpd_ps(_mm256_fmadd_pd(c[g], uWide[g], wWide[g]));
+                wWide[g] = _mm256_cvtps_pd(w[g]);
+                differs = _mm_or_si128(differs, _mm_or_si128(differing(u[g], uVoice),
+                                                             differing(w[g], wVoice)));
+                _mm_store_ps(staged[g][s], _mm256_cvtpd_ps(_mm256_mul_pd(gains[g][s], uWide[g])));
+            }
         }
         if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
-            u = uBefore;
-            w = wBefore;
-            redoPairSamplesWithGains(u, w, c, gains, o);
-            uWide = _mm_cvtps_pd(u);
-            wWide = _mm_cvtps_pd(w);
-        }
-        const __m128 first = _mm_unpacklo_ps(o[0], o[1]);   // a0 a1 b0 b1
-        const __m128 second = _mm_unpacklo_ps(o[2], o[3]);  // a2 a3 b2 b3
-        _mm_storeu_ps(group->column[0] + t, _mm_movelh_ps(first, second));
-        _mm_storeu_ps(group->column[1] + t, _mm_movehl_ps(second, first));
-    }
-    if (reached == to) {
-        for (; t < to; ++t) {
-            if (next == t) {
-                if (!stepUnlessEnding(state, e, table, next)) {
-                    reached = t;
-                    break;
-                }
-                gain = _mm256_castpd256_pd128(gainOf(state, e));
-                next += kSamplesPerStep;
+            for (int g = 0; g < Count; ++g) {
+                u[g] = uBefore[g];
+                w[g] = wBefore[g];
             }
-            const __m128 o = oscillatePair(uWide, wWide, c, gain);
-            _mm_store_ss(group->column[0] + t, o);
-            _mm_store_ss(group->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+            redoSamplesWithGains<Count>(groups, u, w, gains, staged);
+            for (int g = 0; g < Count; ++g) {
+                uWide[g] = _mm256_cvtps_pd(u[g]);
+                wWide[g] = _mm256_cvtps_pd(w[g]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) storeStaged(groups[g], staged[g], t);
+    }
+    for (; reached == to && t < to; ++t) {
+        __m256d gains[Count][4];
+        if (!steps.take(t, 1, gains)) {
+            reached = t;
+            break;
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128 o = oscillate(uWide[g], wWide[g], c[g], gains[g][0]);
+            _mm_store_ss(groups[g]->column[0] + t, o);
+            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_store_ss(groups[g]->column[2] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_store_ss(groups[g]->column[3] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 3, 3, 3)));
         }
     }
-    _mm_store_pd(group->u, uWide);
-    _mm_store_pd(group->w, wWide);
-    storeSteps(*envelopes, state);
-    *nextStep = next;
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        _mm256_store_pd(groups[g]->u, uWide[g]);
+        _mm256_store_pd(groups[g]->w, wWide[g]);
+    }
+    steps.store(nextSteps);
     return reached;
+}
+
+int oscillateSteppingAvx2(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
+                          int* nextSteps, int count, const double* table, int from, int to) {
+    switch (count) {
+        case 1: return oscillateShortChainStepping<1>(groups, envelopes, nextSteps, table, from, to);
+        case 2: return oscillateShortChainStepping<2>(groups, envelopes, nextSteps, table, from, to);
+        default: return oscillateShortChainStepping<3>(groups, envelopes, nextSteps, table, from, to);
+    }
+}
+
+// Four samples of a batch's pair groups from the floats u, w, the voice's
+// way, with the samples' gains (the rare case).
+template <int Count>
+__attribute__((noinline)) void redoPairSamplesWithGains(__m128* u, __m128* w, const __m128d* c,
+                                                        const __m256d (*gains)[4], __m128 (*o)[4]) {
+    for (int g = 0; g < Count; ++g) {
+        __m128d uWide = _mm_cvtps_pd(u[g]);
+        __m128d wWide = _mm_cvtps_pd(w[g]);
+        for (int s = 0; s < 4; ++s) {
+            o[g][s] = oscillatePair(uWide, wWide, c[g], _mm256_castpd256_pd128(gains[g][s]));
+        }
+        u[g] = _mm_cvtpd_ps(uWide);
+        w[g] = _mm_cvtpd_ps(wWide);
+    }
+}
+
+// oscillatePairBatch with the groups' steps in its loop (a pair group's
+// envelopes fill two of the four lanes; the others stand still).
+template <int Count>
+int oscillatePairStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
+                          int* nextSteps, const double* table, int from, int to) {
+    BatchSteps<Count> steps(envelopes, nextSteps, table);
+    __m128 u[Count], w[Count], cFloat[Count];
+    __m128d uWide[Count], wWide[Count], c[Count];
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        uWide[g] = _mm_load_pd(groups[g]->u);
+        wWide[g] = _mm_load_pd(groups[g]->w);
+        c[g] = _mm_load_pd(groups[g]->coefficient);
+        u[g] = _mm_cvtpd_ps(uWide[g]);
+        w[g] = _mm_cvtpd_ps(wWide[g]);
+        cFloat[g] = _mm_cvtpd_ps(c[g]);
+    }
+    int reached = to;
+    int t = from;
+    for (; t + 4 <= to; t += 4) {
+        __m256d gains[Count][4];
+        if (!steps.take(t, 4, gains)) {
+            reached = t;
+            break;
+        }
+        __m128 o[Count][4];
+        __m128 uBefore[Count], wBefore[Count];
+        __m128i differs = _mm_setzero_si128();
+        for (int s = 0; s < 4; ++s) {
+#pragma GCC unroll 8
+            for (int g = 0; g < Count; ++g) {
+                if (s == 0) {
+                    uBefore[g] = u[g];
+                    wBefore[g] = w[g];
+                }
+                u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
+                const __m128 uVoice = _mm_cvtpd_ps(_mm_fnmadd_pd(c[g], wWide[g], uWide[g]));
+                uWide[g] = _mm_cvtps_pd(u[g]);
+                w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
+                const __m128 wVoice = _mm_cvtpd_ps(_mm_fmadd_pd(c[g], uWide[g], wWide[g]));
+                wWide[g] = _mm_cvtps_pd(w[g]);
+                differs = _mm_or_si128(differs, _mm_or_si128(differing(u[g], uVoice),
+                                                             differing(w[g], wVoice)));
+                o[g][s] = _mm_cvtpd_ps(_mm_mul_pd(_mm256_castpd256_pd128(gains[g][s]), uWide[g]));
+            }
+        }
+        if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
+            for (int g = 0; g < Count; ++g) {
+                u[g] = uBefore[g];
+                w[g] = wBefore[g];
+            }
+            redoPairSamplesWithGains<Count>(u, w, c, gains, o);
+            for (int g = 0; g < Count; ++g) {
+                uWide[g] = _mm_cvtps_pd(u[g]);
+                wWide[g] = _mm_cvtps_pd(w[g]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128 first = _mm_unpacklo_ps(o[g][0], o[g][1]);   // a0 a1 b0 b1
+            const __m128 second = _mm_unpacklo_ps(o[g][2], o[g][3]);  // a2 a3 b2 b3
+            _mm_storeu_ps(groups[g]->column[0] + t, _mm_movelh_ps(first, second));
+            _mm_storeu_ps(groups[g]->column[1] + t, _mm_movehl_ps(second, first));
+        }
+    }
+    for (; reached == to && t < to; ++t) {
+        __m256d gains[Count][4];
+        if (!steps.take(t, 1, gains)) {
+            reached = t;
+            break;
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128 o =
+                oscillatePair(uWide[g], wWide[g], c[g], _mm256_castpd256_pd128(gains[g][0]));
+            _mm_store_ss(groups[g]->column[0] + t, o);
+            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        _mm_store_pd(groups[g]->u, uWide[g]);
+        _mm_store_pd(groups[g]->w, wWide[g]);
+    }
+    steps.store(nextSteps);
+    return reached;
+}
+
+int oscillatePairsStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
+                           int* nextSteps, int count, const double* table, int from, int to) {
+    if (count == 1) return oscillatePairStepping<1>(groups, envelopes, nextSteps, table, from, to);
+    return oscillatePairStepping<2>(groups, envelopes, nextSteps, table, from, to);
 }
 
 }  // namespace
 
-const OscillatorKernel kAvx2Kernel = {"avx2", kLanes, 4, oscillateAvx2, sumRowsAvx2,
-                                     stepEnvelopesAvx2, nullptr};
-const OscillatorKernel kAvx2PairKernel = {"avx2-pairs", 2, 8, oscillatePairs, sumRowsAvx2,
-                                         stepEnvelopesAvx2, oscillatePairStepping};
+// The four-lane kernel steps one group in its loop: with two or three, the
+// steps' state and the chains' no longer fit the registers, and stepping
+// ahead measures faster (the dense-notes workload, bench/README.md).
+const OscillatorKernel kAvx2Kernel = {"avx2",
+                                     kLanes,
+                                     4,
+                                     oscillateAvx2,
+                                     sumRowsAvx2,
+                                     stepEnvelopesAvx2,
+                                     oscillateSteppingAvx2,
+                                     1};
+const OscillatorKernel kAvx2PairKernel = {"avx2-pairs",        2, 8, oscillatePairs, sumRowsAvx2,
+                                         stepEnvelopesAvx2, oscillatePairsStepping, 2};

@@ -84,22 +84,29 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
 
 void VoiceRunRenderer::renderSteppingChunk(int chunkStart, int chunkEnd, int firstRefresh,
                                            int length) {
-    // The lone group's steps go with its oscillators, until a step would end
-    // a release: from there the chunk is stepped ahead, which finds where the
+    // The groups' steps go with their oscillators, until a step would end a
+    // release: from there the chunk is stepped ahead, which finds where the
     // voice leaves, and rendered as any other.
-    Group& group = groups[0];
+    OscillatorLanes* batch[kMaxBatch];
+    EnvelopeLanes* envelopeBatch[kMaxBatch];
+    int nextSteps[kMaxBatch];
+    for (int g = 0; g < groupCount; ++g) {
+        batch[g] = &groups[g].lanes;
+        envelopeBatch[g] = &envelopesOf(groups[g]);
+    }
     bool inLoop = true;
     int t = chunkStart;
     for (;;) {
-        const int until = std::min(chunkEnd, group.nextEvent);
+        int until = chunkEnd;
+        for (int g = 0; g < groupCount; ++g) until = std::min(until, groups[g].nextEvent);
         if (until > t) {
             if (inLoop) {
-                int next = group.nextStep - chunkStart;
-                const int reached = chunkStart + kernel->oscillateStepping(
-                                                     &group.lanes, &envelopesOf(group), &next,
-                                                     kWideShapeTableValues.data(),
-                                                     t - chunkStart, until - chunkStart);
-                group.nextStep = chunkStart + next;
+                for (int g = 0; g < groupCount; ++g) nextSteps[g] = groups[g].nextStep - chunkStart;
+                const int reached =
+                    chunkStart + kernel->oscillateStepping(batch, envelopeBatch, nextSteps, groupCount,
+                                                           kWideShapeTableValues.data(),
+                                                           t - chunkStart, until - chunkStart);
+                for (int g = 0; g < groupCount; ++g) groups[g].nextStep = chunkStart + nextSteps[g];
                 if (reached < until) {
                     inLoop = false;
                     kernelStepAhead(reached, chunkStart, chunkEnd, firstRefresh, length);
@@ -107,13 +114,14 @@ void VoiceRunRenderer::renderSteppingChunk(int chunkStart, int chunkEnd, int fir
                     continue;
                 }
             } else {
-                OscillatorLanes* const batch[1] = {&group.lanes};
-                kernel->oscillate(batch, 1, t - chunkStart, until - chunkStart);
+                kernel->oscillate(batch, groupCount, t - chunkStart, until - chunkStart);
             }
             t = until;
         }
         if (t >= chunkEnd) break;
-        if (group.nextEvent == t) handleEvents(group, t, chunkStart, firstRefresh, length);
+        for (int g = 0; g < groupCount; ++g) {
+            if (groups[g].nextEvent == t) handleEvents(groups[g], t, chunkStart, firstRefresh, length);
+        }
     }
 }
 
@@ -184,8 +192,13 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
         group.leader = -1;
     }
     if (kernelSteps) findLeaders();
-    stepsInLoop = kernelSteps && kernel->oscillateStepping != nullptr && groupCount == 1 &&
-                  !groups[0].stands;
+    // A few groups that all step, each its own steps, take them in the
+    // oscillators' loop. (Groups that share steps take them once, ahead.)
+    stepsInLoop = kernelSteps && kernel->oscillateStepping != nullptr &&
+                  groupCount <= kernel->steppingBatch;
+    for (int g = 0; g < groupCount && stepsInLoop; ++g) {
+        stepsInLoop = !groups[g].stands && groups[g].leader < 0;
+    }
     for (int g = 0; g < groupCount; ++g) {
         Group& group = groups[g];
         const bool scheduled = steppingAhead && !group.stands;

@@ -20,9 +20,10 @@
 // group steps and the others read its schedule, since the same envelope
 // state, stepped on the same samples, goes through the same values.
 //
-// A run of one group, where the kernel can, takes its steps inside the
-// oscillator's loop rather than ahead of it, so that the two chains overlap;
-// only where a step ends a release is the rest of that chunk stepped ahead.
+// A run of a few groups, all stepping, takes its steps inside the
+// oscillators' loop where the kernel can, rather than ahead of it, so that
+// the chains overlap; only where a step ends a release is the rest of that
+// chunk stepped ahead.
 //
 // A run is given the list at its start and the samples at which the list is
 // refreshed; a voice ending inside the run renders up to the first refresh
@@ -111,7 +112,7 @@ private:
     // The same for every group that steps, by the kernel, all at once, from
     // the chunk's sample `from` on.
     void kernelStepAhead(int from, int chunkStart, int chunkEnd, int firstRefresh, int length);
-    // A chunk of a run whose lone group the kernel steps in its oscillator loop.
+    // A chunk of a run whose groups the kernel steps in its oscillator loop.
     void renderSteppingChunk(int chunkStart, int chunkEnd, int firstRefresh, int length);
     void endLane(Group& group, int l, int t, int chunkStart);
     void loadEnvelope(Group& group, int l);
@@ -137,7 +138,7 @@ private:
     const OscillatorKernel* kernel;  // the current run's
     bool steppingAhead = false;      // the current run's pitch envelopes are all off
     bool kernelSteps = false;        // ... and the kernel steps the envelopes
-    bool stepsInLoop = false;        // ... of one group, inside its oscillator loop
+    bool stepsInLoop = false;        // ... of its few groups, inside the oscillators' loop
     int groupCount = 0;
     alignas(32) std::array<Group, kMaxGroups> groups;
     // Lane l's gain for chunk sample t at [t * kMaxLanes + l], while stepping ahead.
