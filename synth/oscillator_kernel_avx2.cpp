@@ -765,13 +765,10 @@ int oscillateShortChainStepping(OscillatorLanes* const* groups, EnvelopeLanes* c
     return reached;
 }
 
+// One group only (the kernel's steppingBatch).
 int oscillateSteppingAvx2(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
-                          int* nextSteps, int count, const double* table, int from, int to) {
-    switch (count) {
-        case 1: return oscillateShortChainStepping<1>(groups, envelopes, nextSteps, table, from, to);
-        case 2: return oscillateShortChainStepping<2>(groups, envelopes, nextSteps, table, from, to);
-        default: return oscillateShortChainStepping<3>(groups, envelopes, nextSteps, table, from, to);
-    }
+                          int* nextSteps, int, const double* table, int from, int to) {
+    return oscillateShortChainStepping<1>(groups, envelopes, nextSteps, table, from, to);
 }
 
 // Four samples of a batch's pair groups from the floats u, w, the voice's
