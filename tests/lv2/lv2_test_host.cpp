@@ -41,9 +41,12 @@ const char* UridMap::unmap(LV2_URID urid) const {
     return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
 }
 
-Lv2World::Lv2World(const Lv2WorldFolder& folder)
-    : lilvWorld(lilv_world_new()), folderFault(folder.error()) {
-    LilvNode* path = lilv_new_string(lilvWorld, folder.path().c_str());
+Lv2World::Lv2World(const Lv2WorldFolder& folder) : Lv2World(folder.path()) {
+    folderFault = folder.error();
+}
+
+Lv2World::Lv2World(const std::string& lv2Path) : lilvWorld(lilv_world_new()) {
+    LilvNode* path = lilv_new_string(lilvWorld, lv2Path.c_str());
     lilv_world_set_option(lilvWorld, LILV_OPTION_LV2_PATH, path);
     lilv_node_free(path);
     lilv_world_load_all(lilvWorld);

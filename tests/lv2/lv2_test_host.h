@@ -48,6 +48,8 @@ public:
     // Loads every bundle of folder (by default the process's private world:
     // the build's bundle and the vocabularies) and nothing else.
     explicit Lv2World(const Lv2WorldFolder& folder = Lv2WorldFolder::standard());
+    // Loads every bundle of lv2Path (folders separated by ':') alone.
+    explicit Lv2World(const std::string& lv2Path);
     ~Lv2World();
     Lv2World(const Lv2World&) = delete;
     Lv2World& operator=(const Lv2World&) = delete;
