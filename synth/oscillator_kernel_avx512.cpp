@@ -11,8 +11,10 @@
 // GCC 12's AVX-512 headers start some results from an undefined register and
 // warn of it as uninitialised wherever they are inlined; no value of this
 // file comes from one.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include "oscillator_lanes.h"
