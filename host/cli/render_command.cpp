@@ -20,6 +20,7 @@
 #include "plugin_library.h"
 #include "plugin_search.h"
 #include "plugin_setup.h"
+#include "preset_loading.h"
 #include "progress_bar.h"
 #include "program_choice.h"
 #include "render_options.h"
@@ -113,14 +114,24 @@ bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::s
     return true;
 }
 
-// Sets the program and the parameters the command line asks for.
-bool setUpPlugin(PluginInstance& plugin, const RenderOptions& options, std::string* error) {
+// Sets what the command line asks for, in this order: the bank, the
+// program, the preset, the parameters.
+bool setUpPlugin(PluginInstance& plugin, const RenderOptions& options, const Warn& warn,
+                 std::string* error) {
+    if (!options.bankPath.empty() &&
+        !loadPresetFromFile(plugin, options.bankPath, true, options.forcePresets, warn, error)) {
+        return false;
+    }
     if (!options.program.empty()) {
         VstInt32 program = findProgram(plugin, options.program, error);
         if (program < 0) {
             return false;
         }
         plugin.setProgram(program);
+    }
+    if (!options.presetPath.empty() &&
+        !loadPresetFromFile(plugin, options.presetPath, false, options.forcePresets, warn, error)) {
+        return false;
     }
     return applyParameterSettings(plugin, options.parameters, error);
 }
@@ -154,7 +165,7 @@ int render(const RenderOptions& options, const char** step) {
     std::unique_ptr<PluginInstance>& plugin = loaded.plugin;
     AEffect* effect = plugin->effect();
     prepareForRender(*plugin, static_cast<float>(options.sampleRate), options.blockSize);
-    if (!setUpPlugin(*plugin, options, &error)) {
+    if (!setUpPlugin(*plugin, options, say, &error)) {
         return reportFailure(error);
     }
 

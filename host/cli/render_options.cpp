@@ -16,9 +16,14 @@ const char* const kRenderUsage =
     "standard output (WAV unless --type flac).\n"
     "\n"
     "options:\n"
+    "      --bank FILE.fxb   load a bank file into the plug-in's programs first\n"
     "  -p, --program INDEX|NAME  program to play: its index, or its name as the plug-in\n"
     "                        lists it\n"
-    "  -s, --set INDEX=VALUE parameter value from 0 to 1, set after the program (repeatable)\n"
+    "      --preset FILE.fxp load a program file into the program played\n"
+    "      --force           load a preset or bank file saved from another plug-in\n"
+    "  -s, --set INDEX=VALUE parameter value from 0 to 1, set after the program and preset\n"
+    "                        files; NAME=VALUE names it as info shows it, without regard\n"
+    "                        to case ('Octave=0.75'; repeatable)\n"
     "  -r, --rate HZ         sample rate, 8000 to 384000 (default 44100)\n"
     "  -b, --block N         largest block in frames, 1 to 8192 (default 512)\n"
     "      --no-split        blocks of exactly N frames, events inside them (by default a\n"
@@ -55,6 +60,9 @@ constexpr double kMinNormalizeDbfs = -100.0;
 
 const std::vector<OptionSpec> kRenderOptions = {
     {"--program", 'p', OptionSpec::Value::Required},
+    {"--bank", 0, OptionSpec::Value::Required},
+    {"--preset", 0, OptionSpec::Value::Required},
+    {"--force", 0, OptionSpec::Value::None},
     {"--set", 's', OptionSpec::Value::Required},
     {"--rate", 'r', OptionSpec::Value::Required},
     {"--block", 'b', OptionSpec::Value::Required},
@@ -115,17 +123,20 @@ bool parseEncoding(const std::string& text, SampleEncoding* encoding) {
 }  // namespace
 
 bool parseParameterSetting(const std::string& text, ParameterSetting* setting) {
-    std::size_t equals = text.find('=');
-    if (equals == std::string::npos) {
+    std::size_t equals = text.rfind('=');
+    if (equals == std::string::npos || equals == 0) {
         return false;
     }
+    const std::string key = text.substr(0, equals);
     long long index = 0;
     double value = 0.0;
-    if (!parseInteger(text.substr(0, equals), 0, INT32_MAX, &index) ||
+    const bool byIndex = key.find_first_not_of("0123456789") == std::string::npos;
+    if ((byIndex && !parseInteger(key, 0, INT32_MAX, &index)) ||
         !parseReal(text.substr(equals + 1), 0.0, 1.0, &value)) {
         return false;
     }
     setting->index = static_cast<VstInt32>(index);
+    setting->name = byIndex ? "" : key;
     setting->value = static_cast<float>(value);
     return true;
 }
@@ -154,10 +165,17 @@ bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionErr
                 return bad(name, value, "a program index or name");
             }
             options->program = value;
+        } else if (name == "--bank" || name == "--preset") {
+            if (value.empty()) {
+                return bad(name, value, name == "--bank" ? "a bank file (.fxb)" : "a program file (.fxp)");
+            }
+            (name == "--bank" ? options->bankPath : options->presetPath) = value;
+        } else if (name == "--force") {
+            options->forcePresets = true;
         } else if (name == "--set") {
             ParameterSetting setting;
             if (!parseParameterSetting(value, &setting)) {
-                return bad(name, value, "INDEX=VALUE with a value from 0 to 1");
+                return bad(name, value, "INDEX=VALUE or NAME=VALUE with a value from 0 to 1");
             }
             options->parameters.push_back(setting);
         } else if (name == "--rate") {
