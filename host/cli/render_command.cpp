@@ -10,6 +10,7 @@
 #include <string>
 
 #include "audio_file_writer.h"
+#include "channel_layout.h"
 #include "command.h"
 #include "command_line.h"
 #include "float_spool.h"
@@ -171,7 +172,9 @@ int render(const RenderOptions& options, const char** step) {
 
     // From here a signal stops the render and removes what was written.
     SignalGuard signals;
-    int channels = effect->numOutputs == 1 ? 1 : 2;
+    const int pluginChannels = effect->numOutputs == 1 ? 1 : 2;
+    const int channels = options.outputChannels != 0 ? options.outputChannels : pluginChannels;
+    ChannelLayout layout(pluginChannels, channels, options.blockSize);
     SampleOptions sampleOptions;
     sampleOptions.gain = options.normalize ? 1.0 : std::pow(10.0, options.gainDb / 20.0);
     sampleOptions.dither = options.dither;
@@ -191,7 +194,7 @@ int render(const RenderOptions& options, const char** step) {
     RenderJob job;
     job.totalFrames = totalFrames;
     job.blockSize = options.blockSize;
-    job.channels = channels;
+    job.channels = pluginChannels;
     job.splitAtEvents = options.splitBlocks;
     job.programChanges = options.programChanges;
     if (options.autoTail) {
@@ -212,8 +215,9 @@ int render(const RenderOptions& options, const char** step) {
         }
         result = renderSong(
             *plugin, messages, clock, job,
-            [&](const float* const* audio, int channelCount, VstInt32 frames) {
-                meter.add(audio, channelCount, frames);
+            [&](const float* const* pluginAudio, int, VstInt32 frames) {
+                const float* const* audio = layout.convert(pluginAudio, frames);
+                meter.add(audio, channels, frames);
                 if (options.normalize) {
                     spool.append(audio, frames);
                 } else {

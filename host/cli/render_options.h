@@ -43,7 +43,8 @@ struct RenderOptions {
     double normalizeDbfs = 0.0;  // the peak wanted, when normalize
     bool dither = false;
     bool splitBlocks = true;
-    int channel = 0;  // 1 to 16 plays that MIDI channel only; 0 all
+    int channel = 0;  // 1 to 16 plays that MIDI channel only; 0 all (--midi-channel)
+    int outputChannels = 0;  // 1 or 2 in the file (-c); 0: as the plug-in has, at most 2
     bool programChanges = false;
     bool quiet = false;
 };
@@ -57,6 +58,10 @@ struct OptionError {
 
 // Parses the words after "render". Answers false and fills *error on failure.
 bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionError* error);
+
+// Parses a sample rate in hertz, a whole number or thousands with a 'k'
+// ("96k", "44.1k"), from low to high. False when it is not that.
+bool parseSampleRate(const std::string& text, long long low, long long high, long long* rate);
 
 // Parses INDEX=VALUE or NAME=VALUE (split at the last '='), a value from 0 to
 // 1. False when it is not that.
