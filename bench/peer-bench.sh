@@ -6,7 +6,8 @@
 # amsynth and ZynAddSubFX with `tonebird-host render` (44.1 kHz, blocks of
 # 512, 32-bit float), runs interleaved and pinned to one core, and prints the
 # table of CPU ratios (Tonebird's user + system time over each peer's, median
-# of the rounds). Then times load to resumed against Nekobi and Kars.
+# of the rounds). Then times load to resumed against Nekobi and Kars, in a
+# bare process and in one that has a GUI host's libraries loaded.
 #
 # Usage: bench/peer-bench.sh [BUILD_DIR]
 #   BUILD_DIR (default build-bench) is configured as a release with the
@@ -50,6 +51,13 @@ python3 bench/peer_bench.py "$build/host/cli/tonebird-host" "$core" "$rounds" \
   "Tonebird=$build/plugin/tonebird.so:--program,3" \
   "Kars=$kars" "Nekobi=$nekobi" "amsynth=$amsynth" "ZynAddSubFX=$zyn"
 
+# Load to resumed in a bare process, and in one that already holds the
+# libraries a host with a GUI has loaded (X11, GL, PNG).
 echo
 taskset -c "$core" "$build/bench/tonebird-load-bench" --rounds 41 \
+  "$build/plugin/tonebird.so" "$nekobi" "$kars"
+echo
+taskset -c "$core" "$build/bench/tonebird-load-bench" --rounds 41 \
+  --preload libX11.so.6 --preload libpng16.so.16 --preload libGL.so.1 \
+  --preload libXext.so.6 --preload libXcursor.so.1 --preload libXrandr.so.2 \
   "$build/plugin/tonebird.so" "$nekobi" "$kars"

@@ -35,12 +35,6 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
                         countdown < kPhases;
     }
     kernelSteps = steppingAhead && kernel->stepEnvelopes != nullptr;
-    const float* const table = voices[list[0]].getShapeTable();
-    if (table != wideTableOf) {
-        // Once per engine: the table never changes.
-        std::copy(table, table + kShapeTableSize, wideTable.begin());
-        wideTableOf = table;
-    }
     formGroups(voices, list, count, firstRefresh, length);
     rowsToClear = 0;
     for (int chunkStart = 0; chunkStart < length; chunkStart += kRunChunk) {
@@ -334,7 +328,7 @@ void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRe
         nextSteps[count] = group.nextStep - chunkStart;
         ++count;
     }
-    kernel->stepEnvelopes(lanes, gainRows, nextSteps, count, wideTable.data(),
+    kernel->stepEnvelopes(lanes, gainRows, nextSteps, count, kWideShapeTableValues.data(),
                           chunkEnd - chunkStart);
     count = 0;
     for (int g = 0; g < groupCount; ++g) {

@@ -26,6 +26,9 @@
 // would drop it. No voice starts inside a run.
 //
 // Threads: audio thread only; allocates nothing (all space is held here).
+// That space is left uninitialised: every run writes what it reads, so the
+// pages of groups, gain schedules and rows that no run needs are never
+// touched (the plug-in loads without faulting them in).
 #pragma once
 
 #include <array>
@@ -79,7 +82,13 @@ private:
         // steps and writes the gains for both), or -1: this one steps its own.
         int leader;
     };
-    static constexpr int kMaxGroups = kNumVoices + 8;
+    // Voices are grouped by the phase of their steps (kSamplesPerStep phases,
+    // and one for voices outside them), each phase's groups full but its
+    // last: with at least two lanes a group (every kernel has), no more
+    // groups than this can form.
+    static constexpr int kPhaseKinds = kSamplesPerStep + 1;
+    static constexpr int kMinLanes = 2;
+    static constexpr int kMaxGroups = (kNumVoices + kPhaseKinds * (kMinLanes - 1)) / kMinLanes;
     static constexpr int kRows = kNumVoices + 1;  // the last row takes filler lanes
 
     void formGroups(ToneVoice* voices, const int32_t* list, int count, int firstRefresh,
@@ -121,19 +130,15 @@ private:
     const OscillatorKernel* kernel;  // the current run's
     bool steppingAhead = false;      // the current run's pitch envelopes are all off
     bool kernelSteps = false;        // ... and the kernel steps the envelopes
-    // The voices' shape table widened to double, for the kernel's steps, and
-    // the table it was made from.
-    std::array<double, kShapeTableSize> wideTable{};
-    const float* wideTableOf = nullptr;
     int groupCount = 0;
-    alignas(32) std::array<Group, kMaxGroups> groups{};
+    alignas(32) std::array<Group, kMaxGroups> groups;
     // Lane l's gain for chunk sample t at [t * kMaxLanes + l], while stepping ahead.
     struct alignas(32) GainSchedule {
         double gains[kRunChunk * kMaxLanes];
     };
-    std::array<GainSchedule, kMaxGroups> schedules{};
-    std::array<EnvelopeLanes, kMaxGroups> envelopes{};
-    alignas(32) std::array<float, kRows * kRunChunk> columns{};
+    std::array<GainSchedule, kMaxGroups> schedules;
+    std::array<EnvelopeLanes, kMaxGroups> envelopes;
+    alignas(32) std::array<float, kRows * kRunChunk> columns;
     std::array<bool, kNumVoices> left{};  // by list position: dropped during this run
     std::array<int, kNumVoices> clearRows{};
     int rowsToClear = 0;

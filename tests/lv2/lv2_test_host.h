@@ -45,6 +45,8 @@ class Lv2World {
 public:
     // Loads every bundle of the build's LV2 folder and /usr/lib/lv2.
     Lv2World();
+    // Loads every bundle of lv2Path (folders separated by ':') alone.
+    explicit Lv2World(const std::string& lv2Path);
     ~Lv2World();
     Lv2World(const Lv2World&) = delete;
     Lv2World& operator=(const Lv2World&) = delete;
