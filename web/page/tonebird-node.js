@@ -6,7 +6,9 @@ const added = new WeakMap();
 
 // Answers the node once its instance is ready, with `ready` (the programs,
 // the program and its parameters). options: program (index) and parameters
-// ({index: value}) set before the instance is switched on.
+// ({index: value}) set before the instance is switched on; events (an
+// Int32Array of frame, status, data1, data2 quadruples) played from the
+// start; watchMemory (quanta) to report the memory over, from the first.
 export async function createTonebirdNode(context, module, options = {}) {
   if (!added.has(context)) added.set(context, context.audioWorklet.addModule(processorUrl));
   await added.get(context);
@@ -14,7 +16,10 @@ export async function createTonebirdNode(context, module, options = {}) {
     numberOfInputs: 0,
     numberOfOutputs: 1,
     outputChannelCount: [2],
-    processorOptions: { module, program: options.program, parameters: options.parameters || {} },
+    processorOptions: {
+      module, program: options.program, parameters: options.parameters || {},
+      events: options.events, watchMemory: options.watchMemory,
+    },
   });
   const ready = await new Promise((resolve, reject) => {
     node.port.onmessage = (event) => {
@@ -50,6 +55,7 @@ export async function createTonebirdNode(context, module, options = {}) {
     record: async (frames) => (await ask({ type: 'record', frames })).samples,
     // Memory of the instance now and after `quanta` quanta.
     watchMemory: (quanta) => ask({ type: 'memory', quanta }),
+    state: () => ask({ type: 'state' }),
   };
 }
 

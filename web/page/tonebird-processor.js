@@ -5,16 +5,21 @@
 // quantum allocates nothing.
 //
 // Messages from the page (port):
-//   {type: 'midi', data: [status, data1, data2]}: played at the next quantum's first frame
+//   {type: 'midi', data: [status, data1, data2]}: played at the next quantum's
+//       first frame; a program change selects the program, as hosts do
 //   {type: 'schedule', events: Int32Array [frame, status, data1, data2, ...]}:
-//       events at frames counted from the start of the rendering (sorted by frame)
+//       events at frames counted from the start of the rendering (sorted by
+//       frame), played as MIDI; processorOptions.events gives them from the start
 //   {type: 'parameter', index, value}: the editor moved a parameter
 //   {type: 'program', index}: selects a program
 //   {type: 'record', frames, id}: sends back the next `frames` output samples
 //   {type: 'memory', quanta, id}: memory in use now, and after `quanta` more quanta
+//       (processorOptions.watchMemory: the same from the first quantum on)
+//   {type: 'state', id}: the program and the parameters now
 // Messages to the page: {type: 'ready', programs, program, parameters},
 //   {type: 'program', index, parameters} after a program change made here,
-//   {type: 'recorded', id, samples}, {type: 'memory', id, ...}, {type: 'error', message}.
+//   {type: 'recorded', id, samples}, {type: 'memory', id, before, after},
+//   {type: 'state', id, program, parameters}, {type: 'error', message}.
 import { instantiateTonebird, Plugin, op, hostOp } from './tonebird-module.js';
 
 const kQuantum = 128;
@@ -57,10 +62,11 @@ class TonebirdProcessor extends AudioWorkletProcessor {
     this.live = new Int32Array(kLiveQueue * 3);
     this.liveHead = 0;
     this.liveCount = 0;
-    this.scheduled = new Int32Array(0);
+    this.scheduled = setup.events instanceof Int32Array ? setup.events : new Int32Array(0);
     this.scheduledNext = 0;
     this.recording = null;
     this.memoryWatch = null;
+    this.watchFromStart = setup.watchMemory > 0 ? setup.watchMemory : 0;
 
     plugin.dispatch(op.effOpen);
     plugin.dispatch(op.effSetSampleRate, 0, 0, 0, sampleRate);
@@ -97,6 +103,14 @@ class TonebirdProcessor extends AudioWorkletProcessor {
     if (!this.ready) return;
     switch (message.type) {
       case 'midi': {
+        if ((message.data[0] & 0xf0) === 0xc0) {
+          const program = message.data[1] | 0;
+          if (program < this.plugin.numPrograms) {
+            this.plugin.dispatch(op.effSetProgram, 0, program);
+            this.reportProgram();
+          }
+          return;
+        }
         if (this.liveCount === kLiveQueue) return;  // full: dropped
         const at = ((this.liveHead + this.liveCount) % kLiveQueue) * 3;
         this.live[at] = message.data[0] | 0;
@@ -124,6 +138,12 @@ class TonebirdProcessor extends AudioWorkletProcessor {
         break;
       case 'memory':
         this.memoryWatch = { id: message.id, left: message.quanta, before: this.memoryNow() };
+        break;
+      case 'state':
+        this.port.postMessage({
+          type: 'state', id: message.id, program: this.plugin.dispatch(op.effGetProgram),
+          parameters: this.plugin.parameters(),
+        });
         break;
       default:
         break;
@@ -191,7 +211,11 @@ class TonebirdProcessor extends AudioWorkletProcessor {
       if (out.length > 1) out[1].set(right);
     }
     if (this.recording) this.record(left);
-    if (this.memoryWatch && --this.memoryWatch.left <= 0) {
+    if (this.watchFromStart > 0) {
+      // From the end of the first quantum: what starting took is taken.
+      this.memoryWatch = { id: 0, left: this.watchFromStart, before: this.memoryNow() };
+      this.watchFromStart = 0;
+    } else if (this.memoryWatch && --this.memoryWatch.left <= 0) {
       const watch = this.memoryWatch;
       this.memoryWatch = null;
       this.port.postMessage({ type: 'memory', id: watch.id, before: watch.before, after: this.memoryNow() });
