@@ -98,8 +98,11 @@ build_library libpng libpng1.6 -DZLIB_ROOT="$prefix" \
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=MinSizeRel \
       -DTONEBIRD_WEB_PREFIX="$prefix" -DTONEBIRD_BUILD_TESTS=OFF -DTONEBIRD_BUILD_HOST=OFF \
+      -DTONEBIRD_WERROR=ON \
       -DTONEBIRD_WEB_OUT="$(mkdir -p "$out" && cd "$out" && pwd)"
 cmake --build "$build" -j "$jobs"
 
 echo
-echo "Built the web page into $out"
+echo "Built the web page into $out: $(wc -c <"$out/tonebird.wasm") bytes of WebAssembly, \
+$(cat "$out"/*.js | wc -c) bytes of script"
+

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst,
 # and the LV2 bundle in ~/.lv2),
-# shows what a host sees of it, renders the examples into out/ and saves a
-# picture of the editor (under its own Xvfb when there is no display).
+# shows what a host sees of it, renders the examples into out/, saves a
+# picture of the editor (under its own Xvfb when there is no display) and
+# builds the web page into out/web/.
 # Usage: scripts/run-main.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,3 +28,10 @@ scripts/render-examples.sh "$build" out
 
 echo
 scripts/editor-screenshot.sh "$build" out/editor.png
+
+echo
+scripts/build-web.sh "$build-web" out/web
+echo
+echo "To play Tonebird in a browser, serve the page and open its address:"
+echo "  python3 -m http.server -d out/web"
+echo "  then http://localhost:8000/ (press \"Start sound\", play with the keys Z to M and Q to U)"
