@@ -4,7 +4,7 @@
 # shows what a host sees of it, renders the examples into out/, saves a
 # picture of the editor (under its own Xvfb when there is no display) and
 # builds the web page into out/web/.
-# Usage: scripts/run-main.sh [BUILD_DIR]
+# Usage: scripts/run-main.sh [BUILD_DIR]   (TONEBIRD_JOBS limits parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ scripts/install-deps.sh
 build=${1:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONEBIRD_BUILD_TESTS=OFF \
       -DTONEBIRD_VST_DIR="$HOME/.vst" -DTONEBIRD_LV2_DIR="$HOME/.lv2"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${TONEBIRD_JOBS:-$(nproc)}"
 cmake --install "$build" --component plugin
 cmake --install "$build" --component lv2
 
