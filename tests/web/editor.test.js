@@ -57,6 +57,26 @@ describe('the page', () => {
     assert.ok(names.every((name, i) => name.startsWith(`${i + 1}. `) && name.length > 3));
   });
 
+  it('shows the editor at whole screen pixels per editor pixel on dense displays', async () => {
+    // Screen pixels per CSS pixel, and the screen pixels per editor pixel expected.
+    for (const [density, scale] of [[1, 1], [2, 2], [1.5, 2], [3, 3]]) {
+      const dense = await openPage({ deviceScaleFactor: density });
+      try {
+        const box = await dense.page.locator('#editor').boundingBox();
+        assert.ok(Math.abs(box.width * density - 285 * scale) < 0.01, `density ${density}: ${box.width} CSS px`);
+        assert.ok(Math.abs(box.height * density - 247 * scale) < 0.01, `density ${density}: ${box.height} CSS px`);
+        assert.equal(pictureDifference(await canvasPixels(dense.page),
+                                       readPng(path.join(paths.source, 'docs', 'editor-program-0.png'))), null);
+        // A click on the +1 octave switch lands on it at any density.
+        await dense.page.mouse.click(box.x + (30.5 * box.width) / 285, box.y + (66.5 * box.height) / 247);
+        await dense.page.waitForFunction(() => window.tonebird.editor.parameters()[0] === 0.75);
+        assert.deepEqual(dense.errors, []);
+      } finally {
+        await dense.close();
+      }
+    }
+  });
+
   it('draws each program chosen from the menu as the plug-in draws it, sound off and on', async () => {
     const { page } = world;
     for (const sound of [false, true]) {

@@ -102,6 +102,49 @@ describe('playing the page', () => {
     assert.ok(Math.abs(measurePitch(steady, 48000) / 440 - 1) < 0.005);
   });
 
+  it('moves the amplitude envelope with a drag in its display, in the worklet too', async () => {
+    const before = await workletState();
+    const box = await page.locator('#editor').boundingBox();
+    const at = (x, y) => [box.x + (x + 0.5) * (box.width / 285), box.y + (y + 0.5) * (box.height / 247)];
+    // The handles are the white squares in the display (its lines are one
+    // pixel wide). The release handle is the rightmost above the floor.
+    const image = await canvasPixels(page);
+    const white = (x, y) => {
+      const i = 4 * (y * image.width + x);
+      return image.data[i] === 255 && image.data[i + 1] === 255 && image.data[i + 2] === 255;
+    };
+    const squares = [];
+    for (let y = 56; y < 123; ++y) {
+      for (let x = 146; x < 265; ++x) {
+        let solid = true;
+        for (let dy = -1; dy <= 1 && solid; ++dy) for (let dx = -1; dx <= 1 && solid; ++dx) solid = white(x + dx, y + dy);
+        if (solid && !squares.some((q) => Math.abs(q.x - x) <= 10 && Math.abs(q.y - y) <= 10)) squares.push({ x, y });
+      }
+    }
+    const floor = Math.max(...squares.map((q) => q.y));
+    const raised = squares.filter((q) => q.y < floor - 10).sort((a, b) => b.x - a.x);
+    assert.ok(squares.length >= 4 && raised.length >= 2, `handles found: ${JSON.stringify(squares)}`);
+    const handle = { x: raised[0].x + 2, y: raised[0].y + 2 };
+    await page.mouse.move(...at(handle.x, handle.y));
+    await page.mouse.down();
+    for (let step = 1; step <= 10; ++step) {
+      await page.mouse.move(...at(handle.x - step * 2, handle.y + step * 2));
+      await page.waitForTimeout(20);
+    }
+    await page.mouse.up();
+    await page.waitForFunction(() => !window.tonebird.editor.busy);
+    const afterDrag = await workletState();
+    const editorValues = await page.evaluate(() => window.tonebird.editor.parameters());
+    // A release drag moves the release and the sustain, and nothing else.
+    afterDrag.parameters.forEach((value, i) => {
+      if (i === 3 || i === 4) assert.notEqual(value, before.parameters[i], `parameter ${i}`);
+      else assert.equal(value, before.parameters[i], `parameter ${i}`);
+    });
+    assert.deepEqual(afterDrag.parameters, editorValues);
+    const shown = Number(await page.locator('#parameter').getAttribute('data-index'));
+    assert.ok([3, 4].includes(shown), `shown parameter ${shown}`);
+  });
+
   it('sounds the notes of the computer keyboard\'s two rows', async () => {
     const rate = await sampleRate();
     const keys = [['z', 60], ['s', 61], ['m', 71], ['q', 72], ['2', 73], ['u', 83]];

@@ -19,7 +19,8 @@ export function findChromium() {
   throw new Error('Chromium is not on PATH: install Debian\'s chromium package (scripts/install-web-deps.sh)');
 }
 
-export async function launch() {
+// deviceScaleFactor: screen pixels per CSS pixel (a dense display above 1).
+export async function launch({ deviceScaleFactor = 1 } = {}) {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'tonebird-chromium-'));
   const args = [
     '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -34,7 +35,7 @@ export async function launch() {
     args,
     chromiumSandbox: process.getuid?.() !== 0,
     viewport: { width: 900, height: 700 },
-    deviceScaleFactor: 1,
+    deviceScaleFactor,
   });
   const close = async () => {
     await context.close();

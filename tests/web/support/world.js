@@ -33,9 +33,9 @@ export function scratch() {
 // The page in a fresh browser: answers {page, errors, foreign, close}. errors
 // collects console errors and uncaught exceptions; foreign every request that
 // left the page's own server (each is refused).
-export async function openPage({ query = '' } = {}) {
+export async function openPage({ query = '', deviceScaleFactor = 1 } = {}) {
   const server = await serve(paths.page, path.join(paths.source, 'docs'));
-  const browser = await launch();
+  const browser = await launch({ deviceScaleFactor });
   const errors = [];
   const foreign = [];
   await browser.context.route('**/*', (route) => {
