@@ -32,8 +32,9 @@ export function scratch() {
 
 // The page in a fresh browser: answers {page, errors, foreign, close}. errors
 // collects console errors and uncaught exceptions; foreign every request that
-// left the page's own server (each is refused).
-export async function openPage({ query = '', deviceScaleFactor = 1 } = {}) {
+// left the page's own server (each is refused). init: a script that runs in
+// the page before its own.
+export async function openPage({ query = '', deviceScaleFactor = 1, init = null } = {}) {
   const server = await serve(paths.page, path.join(paths.source, 'docs'));
   const browser = await launch({ deviceScaleFactor });
   const errors = [];
@@ -45,6 +46,7 @@ export async function openPage({ query = '', deviceScaleFactor = 1 } = {}) {
     return route.abort();
   });
   const page = await browser.context.newPage();
+  if (init) await page.addInitScript(init);
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
   });
