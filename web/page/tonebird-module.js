@@ -84,7 +84,7 @@ export function instantiateTonebird(module, { host = null, wait = null } = {}) {
     clock_time_get: (id, precision, out) => {
       const nanoseconds = BigInt(Math.round(globalThis.performance
         ? performance.now() * 1e6 : Date.now() * 1e6));
-      new BigInt64Array(t.exports.memory.buffer, out, 1)[0] = nanoseconds;
+      new DataView(t.exports.memory.buffer).setBigUint64(out, nanoseconds, true);
       return 0;
     },
   };
