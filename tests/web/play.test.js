@@ -48,6 +48,9 @@ describe('playing the page', () => {
     }
     assert.fail('the output never fell silent');
   };
+  // The pitch envelope off: a held note keeps its pitch.
+  const steadyTone = () => page.evaluate((i) => window.tonebird.audio.send({ type: 'parameter', index: i, value: 0 }),
+                                         kPitchDepth);
   // Renders note 69 for a third of a second offline with the worklet's
   // program and parameters now.
   const renderNote = (state) => page.evaluate(async ({ program, parameters }) => {
@@ -102,6 +105,43 @@ describe('playing the page', () => {
     assert.ok(Math.abs(measurePitch(steady, 48000) / 440 - 1) < 0.005);
   });
 
+  it('sounds the notes of the computer keyboard\'s two rows', async () => {
+    const rate = await sampleRate();
+    await steadyTone();
+    const keys = [['z', 60], ['s', 61], ['m', 71], ['q', 72], ['2', 73], ['u', 83]];
+    for (const [key, note] of keys) {
+      await untilSilent();
+      await page.keyboard.down(key);
+      await page.waitForTimeout(100);
+      const samples = await record(Math.round(rate / 5));
+      await page.keyboard.up(key);
+      const pitch = measurePitch(samples, rate);
+      assert.ok(Math.abs(pitch / noteFrequency(note) - 1) < 0.01,
+                `key ${key}: ${pitch.toFixed(1)} Hz, note ${note} is ${noteFrequency(note).toFixed(1)} Hz`);
+    }
+  });
+
+  it('sounds the notes of the on-screen keys clicked', async () => {
+    const rate = await sampleRate();
+    await steadyTone();
+    for (const note of [64, 67, 70, 79]) {
+      await untilSilent();
+      const key = page.locator(`#keyboard [data-note="${note}"]`);
+      const box = await key.boundingBox();
+      // Black keys lie over the white ones: press near the top of a black key,
+      // near the bottom of a white one.
+      const black = await key.evaluate((element) => element.classList.contains('black'));
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height * (black ? 0.5 : 0.85));
+      await page.mouse.down();
+      await page.waitForTimeout(100);
+      const samples = await record(Math.round(rate / 5));
+      await page.mouse.up();
+      const pitch = measurePitch(samples, rate);
+      assert.ok(Math.abs(pitch / noteFrequency(note) - 1) < 0.01,
+                `on-screen key ${note}: ${pitch.toFixed(1)} Hz, expected ${noteFrequency(note).toFixed(1)} Hz`);
+    }
+  });
+
   it('moves the amplitude envelope with a drag in its display, in the worklet too', async () => {
     const before = await workletState();
     const box = await page.locator('#editor').boundingBox();
@@ -143,41 +183,6 @@ describe('playing the page', () => {
     assert.deepEqual(afterDrag.parameters, editorValues);
     const shown = Number(await page.locator('#parameter').getAttribute('data-index'));
     assert.ok([3, 4].includes(shown), `shown parameter ${shown}`);
-  });
-
-  it('sounds the notes of the computer keyboard\'s two rows', async () => {
-    const rate = await sampleRate();
-    const keys = [['z', 60], ['s', 61], ['m', 71], ['q', 72], ['2', 73], ['u', 83]];
-    for (const [key, note] of keys) {
-      await untilSilent();
-      await page.keyboard.down(key);
-      await page.waitForTimeout(100);
-      const samples = await record(Math.round(rate / 5));
-      await page.keyboard.up(key);
-      const pitch = measurePitch(samples, rate);
-      assert.ok(Math.abs(pitch / noteFrequency(note) - 1) < 0.01,
-                `key ${key}: ${pitch.toFixed(1)} Hz, note ${note} is ${noteFrequency(note).toFixed(1)} Hz`);
-    }
-  });
-
-  it('sounds the notes of the on-screen keys clicked', async () => {
-    const rate = await sampleRate();
-    for (const note of [64, 67, 70, 79]) {
-      await untilSilent();
-      const key = page.locator(`#keyboard [data-note="${note}"]`);
-      const box = await key.boundingBox();
-      // Black keys lie over the white ones: press near the top of a black key,
-      // near the bottom of a white one.
-      const black = await key.evaluate((element) => element.classList.contains('black'));
-      await page.mouse.move(box.x + box.width / 2, box.y + box.height * (black ? 0.5 : 0.85));
-      await page.mouse.down();
-      await page.waitForTimeout(100);
-      const samples = await record(Math.round(rate / 5));
-      await page.mouse.up();
-      const pitch = measurePitch(samples, rate);
-      assert.ok(Math.abs(pitch / noteFrequency(note) - 1) < 0.01,
-                `on-screen key ${note}: ${pitch.toFixed(1)} Hz, expected ${noteFrequency(note).toFixed(1)} Hz`);
-    }
   });
 
   it('shows a program the worklet selects on a MIDI program change', async () => {
