@@ -37,5 +37,5 @@ void sumRowsPortable(const float* rows, int stride, int rowCount, int length, fl
 
 }  // namespace
 
-const OscillatorKernel kPortableKernel = {"portable", kLanes,           1,
-                                          oscillatePortable, sumRowsPortable, nullptr};
+const OscillatorKernel kPortableKernel = {"portable",      kLanes,  1, oscillatePortable,
+                                          sumRowsPortable, nullptr, nullptr, 0};
