@@ -24,6 +24,7 @@ bool ToneEngine::processorHasAvx512() {
 #endif
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 const OscillatorKernel& avx512Kernel() {
     // Its own oscillators; the AVX2 kernel's steps and sums.
     static const OscillatorKernel kernel = {"avx512",
@@ -36,8 +37,22 @@ const OscillatorKernel& avx512Kernel() {
                                             kAvx2Kernel.steppingBatch};
     return kernel;
 }
+#endif
 
-ToneEngine::ToneEngine(float rate) : runs(kSse2Kernel, kSse2Kernel) {
+namespace {
+
+// The kernel of the baseline path.
+const OscillatorKernel& baselineKernel() {
+#if defined(__x86_64__) || defined(__i386__)
+    return kSse2Kernel;
+#else
+    return kPortableKernel;
+#endif
+}
+
+}  // namespace
+
+ToneEngine::ToneEngine(float rate) : runs(baselineKernel(), baselineKernel()) {
     sampleRate =
         (rate >= kMinConstructionSampleRate && std::isfinite(rate)) ? rate : kDefaultSampleRate;
     tableFrequency(0);  // builds the note table here rather than on the audio thread
@@ -51,17 +66,32 @@ bool ToneEngine::setRenderPath(EngineRenderPath path) {
     switch (path) {
         case EngineRenderPath::kPerSample:
             break;
+        case EngineRenderPath::kPortableRuns:
+            runs.setKernels(kPortableKernel, kPortableKernel);
+            break;
         case EngineRenderPath::kSse2Runs:
+#if defined(__x86_64__) || defined(__i386__)
             runs.setKernels(kSse2Kernel, kSse2Kernel);
             break;
+#else
+            return false;
+#endif
         case EngineRenderPath::kAvx2Runs:
+#if defined(__x86_64__) || defined(__i386__)
             if (!processorHasAvx2()) return false;
             runs.setKernels(kAvx2Kernel, kAvx2PairKernel);
             break;
+#else
+            return false;
+#endif
         case EngineRenderPath::kAvx512Runs:
+#if defined(__x86_64__) || defined(__i386__)
             if (!processorHasAvx512()) return false;
             runs.setKernels(avx512Kernel(), kAvx2PairKernel);
             break;
+#else
+            return false;
+#endif
     }
     renderPath = path;
     return true;

@@ -439,6 +439,7 @@ TEST_P(RenderPathTest, MelodiesOfFewVoicesThroughEveryStageGiveThePerSampleBits)
 
 std::string pathName(const ::testing::TestParamInfo<EngineRenderPath>& info) {
     switch (info.param) {
+        case EngineRenderPath::kPortableRuns: return "Portable";
         case EngineRenderPath::kAvx2Runs: return "Avx2";
         case EngineRenderPath::kAvx512Runs: return "Avx512";
         default: return "Sse2";
@@ -446,7 +447,8 @@ std::string pathName(const ::testing::TestParamInfo<EngineRenderPath>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RenderPathTest,
-                         ::testing::Values(EngineRenderPath::kSse2Runs,
+                         ::testing::Values(EngineRenderPath::kPortableRuns,
+                                           EngineRenderPath::kSse2Runs,
                                            EngineRenderPath::kAvx2Runs,
                                            EngineRenderPath::kAvx512Runs),
                          pathName);
