@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst,
-# and the LV2 bundle in ~/.lv2),
-# shows what a host sees of it, renders the examples into out/ and saves a
-# picture of the editor (under its own Xvfb when there is no display).
+# and the LV2 bundle in ~/.lv2) and tonebird-host with its manual page and
+# bash completion under ~/.local, shows what a host sees of the plug-in,
+# renders the examples into out/ and saves a picture of the editor (under its
+# own Xvfb when there is no display).
 # Usage: scripts/run-main.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,10 +16,21 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONEBIRD_BUILD_TESTS=OFF \
 cmake --build "$build" -j "$(nproc)"
 cmake --install "$build" --component plugin
 cmake --install "$build" --component lv2
+cmake --install "$build" --component host --prefix "$HOME/.local"
+# The build keeps the folders under the prefix again, so that the README's
+# own install lines (a --prefix of /usr/local) put the plug-in under it and not
+# in ~/.vst.
+cmake -S . -B "$build" -DTONEBIRD_VST_DIR=lib/vst -DTONEBIRD_LV2_DIR=lib/lv2 > /dev/null
 
 plugin="$HOME/.vst/tonebird.so"
 echo
 echo "Installed $plugin and the LV2 bundle $HOME/.lv2/tonebird.lv2"
+echo "Installed tonebird-host into $HOME/.local/bin (man tonebird-host; bash completes it)"
+case ":$PATH:" in
+  *":$HOME/.local/bin:"*) ;;
+  *) echo "$HOME/.local/bin is not in PATH: add it, e.g. in ~/.profile:"
+     echo '  export PATH="$HOME/.local/bin:$PATH"' ;;
+esac
 echo
 "$build/host/cli/tonebird-host" info "$plugin"
 
