@@ -2,9 +2,9 @@
 # Builds Tonebird, installs the plug-in where Linux hosts look for it (~/.vst,
 # and the LV2 bundle in ~/.lv2) and tonebird-host with its manual page and
 # bash completion under ~/.local, shows what a host sees of the plug-in,
-# renders the examples into out/ and saves a picture of the editor (under its
-# own Xvfb when there is no display).
-# Usage: scripts/run-main.sh [BUILD_DIR]
+# renders the examples into out/, saves a picture of the editor (under its
+# own Xvfb when there is no display) and builds the web page into out/web/.
+# Usage: scripts/run-main.sh [BUILD_DIR]   (TONEBIRD_JOBS limits parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ scripts/install-deps.sh
 build=${1:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONEBIRD_BUILD_TESTS=OFF \
       -DTONEBIRD_VST_DIR="$HOME/.vst" -DTONEBIRD_LV2_DIR="$HOME/.lv2"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${TONEBIRD_JOBS:-$(nproc)}"
 cmake --install "$build" --component plugin
 cmake --install "$build" --component lv2
 cmake --install "$build" --component host --prefix "$HOME/.local"
@@ -39,3 +39,10 @@ scripts/render-examples.sh "$build" out
 
 echo
 scripts/editor-screenshot.sh "$build" out/editor.png
+
+echo
+scripts/build-web.sh "$build-web" out/web
+echo
+echo "To play Tonebird in a browser, serve the page and open its address:"
+echo "  python3 -m http.server -d out/web"
+echo "  then http://localhost:8000/ (press \"Start sound\", play with the keys Z to M and Q to U)"
