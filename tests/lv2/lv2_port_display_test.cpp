@@ -2,7 +2,6 @@
 // through lilv from a world of the bundle alone: the octave's five switch
 // values with their names, and the units of the envelopes' times and levels.
 #include <gtest/gtest.h>
-
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
 
@@ -70,7 +69,7 @@ TEST_F(Lv2PortDisplayTest, OctaveNamesTheFiveSwitchValues) {
     LilvScalePoints* points = lilv_port_get_scale_points(world.plugin(), octave);
     ASSERT_NE(points, nullptr) << "no scale points";
     std::map<float, std::string> named;
-    LILV_FOREACH (scale_points, i, points) {
+    LILV_FOREACH(scale_points, i, points) {
         const LilvScalePoint* point = lilv_scale_points_get(points, i);
         named[lilv_node_as_float(lilv_scale_point_get_value(point))] =
             lilv_node_as_string(lilv_scale_point_get_label(point));
@@ -88,8 +87,8 @@ TEST_F(Lv2PortDisplayTest, OctaveNamesTheFiveSwitchValues) {
 
 TEST_F(Lv2PortDisplayTest, EnvelopeStagesAndLevelsAreCoefficients) {
     const std::string coefficient = std::string(kUnits) + "coef";
-    for (const char* symbol : {"aenv_a", "aenv_d", "aenv_s", "aenv_r", "penv_a", "penv_d",
-                               "penv_s", "penv_r"}) {
+    for (const char* symbol :
+         {"aenv_a", "aenv_d", "aenv_s", "aenv_r", "penv_a", "penv_d", "penv_s", "penv_r"}) {
         SCOPED_TRACE(symbol);
         const LilvPort* p = port(symbol);
         ASSERT_NE(p, nullptr);

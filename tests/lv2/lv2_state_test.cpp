@@ -4,7 +4,6 @@
 // VST 2 library with the same program and values; each preset loaded through
 // lilv holds its program's name and values and sounds like that program.
 #include <gtest/gtest.h>
-
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
@@ -331,8 +330,8 @@ protected:
         }
         instance.activate();
         const std::vector<Cycle> cycles = songCycles();
-        ::testing::AssertionResult same = sameSound(renderLv2(instance, cycles),
-                                                    renderVst(vst, cycles));
+        ::testing::AssertionResult same =
+            sameSound(renderLv2(instance, cycles), renderVst(vst, cycles));
         instance.deactivate();
         return same;
     }

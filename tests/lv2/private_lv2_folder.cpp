@@ -34,8 +34,8 @@ PrivateLv2Folder::PrivateLv2Folder(const std::vector<std::string>& vocabularies)
         const fs::path from = fs::path(kVocabularyFolder) / name;
         fs::copy(from, fs::path(folder) / name, fs::copy_options::recursive, error);
         if (error) {
-            problem = "cannot copy " + from.string() + " (Debian package lv2-dev): " +
-                      error.message();
+            problem =
+                "cannot copy " + from.string() + " (Debian package lv2-dev): " + error.message();
             return;
         }
     }
