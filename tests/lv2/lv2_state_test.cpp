@@ -73,7 +73,9 @@ StoredState stateOf(UridMap& urids, std::int32_t program, const std::vector<floa
 
 class Lv2StateTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found"; }
+    void SetUp() override {
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
+    }
 
     LilvState* saveFrom(Lv2TestInstance& instance) {
         return lilv_state_new_from_instance(world.plugin(), instance.lilvInstance(),

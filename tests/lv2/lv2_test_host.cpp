@@ -41,7 +41,9 @@ const char* UridMap::unmap(LV2_URID urid) const {
     return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
 }
 
-Lv2World::Lv2World() : Lv2World(TONEBIRD_LV2_FOLDER ":/usr/lib/lv2") {}
+Lv2World::Lv2World(const Lv2WorldFolder& folder) : Lv2World(folder.path()) {
+    folderFault = folder.error();
+}
 
 Lv2World::Lv2World(const std::string& lv2Path) : lilvWorld(lilv_world_new()) {
     LilvNode* path = lilv_new_string(lilvWorld, lv2Path.c_str());
