@@ -1,5 +1,5 @@
 // What hosts show of the bundle's control ports besides name and range, read
-// through lilv from a world of the bundle alone: the octave's five switch
+// through lilv from the tests' private world: the octave's five switch
 // values with their names, and the units of the envelopes' times and levels.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "lv2_test_host.h"
-#include "private_lv2_folder.h"
 
 namespace {
 
@@ -23,8 +22,7 @@ constexpr const char* kRdfsComment = "http://www.w3.org/2000/01/rdf-schema#comme
 class Lv2PortDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.ok()) << folder.error();
-        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not in " << folder.path();
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
     }
 
     const LilvPort* port(const char* symbol) {
@@ -59,8 +57,7 @@ protected:
         return found;
     }
 
-    PrivateLv2Folder folder;
-    Lv2World world{folder.path()};
+    Lv2World world;  // the build's bundle and the vocabularies alone
 };
 
 TEST_F(Lv2PortDisplayTest, OctaveNamesTheFiveSwitchValues) {
