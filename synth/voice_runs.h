@@ -20,6 +20,11 @@
 // group steps and the others read its schedule, since the same envelope
 // state, stepped on the same samples, goes through the same values.
 //
+// A run of a few groups, all stepping, takes its steps inside the
+// oscillators' loop where the kernel can, rather than ahead of it, so that
+// the chains overlap; only where a step ends a release is the rest of that
+// chunk stepped ahead.
+//
 // A run is given the list at its start and the samples at which the list is
 // refreshed; a voice ending inside the run renders up to the first refresh
 // after its end and is dropped from the list there, as the engine's rebuild
@@ -104,8 +109,11 @@ private:
     // Steps the envelopes of a group's lanes over the chunk and writes its
     // gain schedule.
     void stepAhead(Group& group, int chunkStart, int chunkEnd, int firstRefresh, int length);
-    // The same for every group that steps, by the kernel, all at once.
-    void kernelStepAhead(int chunkStart, int chunkEnd, int firstRefresh, int length);
+    // The same for every group that steps, by the kernel, all at once, from
+    // the chunk's sample `from` on.
+    void kernelStepAhead(int from, int chunkStart, int chunkEnd, int firstRefresh, int length);
+    // A chunk of a run whose groups the kernel steps in its oscillator loop.
+    void renderSteppingChunk(int chunkStart, int chunkEnd, int firstRefresh, int length);
     void endLane(Group& group, int l, int t, int chunkStart);
     void loadEnvelope(Group& group, int l);
     void storeEnvelope(Group& group, int l);
@@ -130,6 +138,7 @@ private:
     const OscillatorKernel* kernel;  // the current run's
     bool steppingAhead = false;      // the current run's pitch envelopes are all off
     bool kernelSteps = false;        // ... and the kernel steps the envelopes
+    bool stepsInLoop = false;        // ... of its few groups, inside the oscillators' loop
     int groupCount = 0;
     alignas(32) std::array<Group, kMaxGroups> groups;
     // Lane l's gain for chunk sample t at [t * kMaxLanes + l], while stepping ahead.
