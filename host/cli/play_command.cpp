@@ -47,6 +47,7 @@ const char* const kPlayUsage =
     "  -s, --set INDEX=VALUE parameter value from 0 to 1 (or NAME=VALUE), set after the\n"
     "                        program and preset files (repeatable)\n"
     "      --no-editor       do not open the plug-in's editor\n"
+    "      --program-changes MIDI program changes select the plug-in's programs\n"
     "      --midi PORT       connect this MIDI port to the input (repeatable; default:\n"
     "                        every physical MIDI capture port)\n"
     "      --audio PORT      connect the outputs to this port (repeatable, in order;\n"
@@ -58,7 +59,7 @@ const char* const kPlayUsage =
 const std::vector<OptionSpec> kPlayOptions = {
     {"--program", 'p', OptionSpec::Value::Required}, {"--set", 's', OptionSpec::Value::Required},
     {"--bank", 0, OptionSpec::Value::Required},      {"--preset", 0, OptionSpec::Value::Required},
-    {"--force", 0, OptionSpec::Value::None},
+    {"--force", 0, OptionSpec::Value::None},         {"--program-changes", 0, OptionSpec::Value::None},
     {"--no-editor", 0, OptionSpec::Value::None},     {"--midi", 0, OptionSpec::Value::Required},
     {"--audio", 0, OptionSpec::Value::Required},     {"--name", 0, OptionSpec::Value::Required},
     {"--quiet", 'q', OptionSpec::Value::None},       {"--help", 'h', OptionSpec::Value::None},
@@ -75,6 +76,7 @@ struct PlayOptions {
     PresetFiles presets;
     std::vector<ParameterSetting> parameters;
     bool editor = true;
+    bool programChanges = false;
     std::vector<std::string> midiSources;
     std::vector<std::string> audioTargets;
     std::string clientName;
@@ -108,6 +110,8 @@ int parsePlayOptions(const Arguments& args, PlayOptions* options) {
                                      "' for --set: INDEX=VALUE or NAME=VALUE with a value from 0 to 1");
             }
             options->parameters.push_back(setting);
+        } else if (option.name == "--program-changes") {
+            options->programChanges = true;
         } else if (option.name == "--no-editor") {
             options->editor = false;
         } else if (option.name == "--midi") {
@@ -285,6 +289,10 @@ int runPlayCommand(const Arguments& args) {
     if (!client->registerPorts(outputLabels(*plugin, played), &error)) {
         return reportFailure(error);
     }
+    if (!client->checkMidiSources(options.midiSources, &error)) {
+        return reportFailure(error);
+    }
+    bridge.setProgramChanges(options.programChanges);
     bridge.start(client->sampleRate(), client->bufferSize());
 
     SignalGuard signals;
