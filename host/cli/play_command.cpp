@@ -83,15 +83,16 @@ int parsePlayOptions(const Arguments& args, PlayOptions* options) {
     for (const GivenOption& option : line.options) {
         const std::string& value = option.value;
         if (option.hasValue && value.empty()) {
-            return reportFailure("bad value '' for " + option.name + ": it is empty");
+            return reportUsageError("bad value '' for " + option.name + ": it is empty", kPlayUsage);
         }
         if (option.name == "--program") {
             options->program = value;
         } else if (option.name == "--set") {
             ParameterSetting setting;
             if (!parseParameterSetting(value, &setting)) {
-                return reportFailure("bad value '" + value +
-                                     "' for --set: INDEX=VALUE with a value from 0 to 1");
+                return reportUsageError(
+                    "bad value '" + value + "' for --set: INDEX=VALUE with a value from 0 to 1",
+                    kPlayUsage);
             }
             options->parameters.push_back(setting);
         } else if (option.name == "--no-editor") {

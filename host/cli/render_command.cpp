@@ -2,6 +2,7 @@
 // plug-in, faster than real time, into a WAV or FLAC file.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -158,17 +159,33 @@ int render(const RenderOptions& options, const char** step) {
         return reportFailure(error);
     }
 
-    // From here a signal stops the render and removes what was written.
-    SignalGuard signals;
+    // From here a signal that would end the process stops the render and
+    // removes what was written, then ends it as that signal does.
+    SignalGuard signals(SignalGuard::Catch::EveryEnding);
+    // Ends the render for the signal that came; what was written is gone.
+    auto endBySignal = [&signals](std::unique_ptr<AudioFileWriter>& writer) {
+        writer.reset();  // removes the temporary file
+#ifdef SIGPIPE
+        if (SignalGuard::caughtSignal() != SIGPIPE)  // a closed pipe ends a command quietly
+#endif
+        {
+            reportFailure(std::string("interrupted by ") + signals.signalName() +
+                          "; nothing was written");
+        }
+        return signals.end();
+    };
     int channels = effect->numOutputs == 1 ? 1 : 2;
     SampleOptions sampleOptions;
     sampleOptions.gain = options.normalize ? 1.0 : std::pow(10.0, options.gainDb / 20.0);
     sampleOptions.dither = options.dither;
+    OutputOptions outputOptions;
+    outputOptions.force = options.force;
+    outputOptions.stopRequested = [&signals]() { return signals.stopRequested(); };
     auto writer = AudioFileWriter::create(options.outputPath, options.format, channels,
                                           static_cast<int>(options.sampleRate), &error,
-                                          sampleOptions);
+                                          sampleOptions, outputOptions);
     if (!writer) {
-        return reportFailure(error);
+        return signals.stopRequested() ? endBySignal(writer) : reportFailure(error);
     }
     FloatSpool spool(channels);
     if (options.normalize && !spool.open()) {
@@ -233,16 +250,13 @@ int render(const RenderOptions& options, const char** step) {
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (signals.stopRequested()) {
-        writer.reset();  // removes the temporary file
-        reportFailure(std::string("interrupted by ") + signals.signalName() +
-                      "; nothing was written");
-        return signals.exitStatus();
+        return endBySignal(writer);
     }
     if (!spool.error().empty()) {
         return reportFailure(spool.error());
     }
     if (!writer->commit()) {
-        return reportFailure(writer->error());
+        return signals.stopRequested() ? endBySignal(writer) : reportFailure(writer->error());
     }
 
     if (result.programChangesIgnored > 0) {

@@ -42,12 +42,13 @@ struct RenderOptions {
     int channel = 0;  // 1 to 16 plays that MIDI channel only; 0 all
     bool programChanges = false;
     bool quiet = false;
+    bool force = false;  // binary audio to a terminal all the same
 };
 
-// What went wrong with a command line: a usage fault (exit status 2) or a bad
-// value (exit status 1).
+// What went wrong with a command line: an option, a value or an operand that
+// does not fit; every one is a usage fault (exit status 2).
 struct OptionError {
-    bool usage = false;
+    bool usage = true;
     std::string message;
 };
 

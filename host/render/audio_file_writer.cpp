@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "output_file.h"
+#include "output_place.h"
 
 namespace tbhost {
 
@@ -67,9 +68,11 @@ bool prepareSoundFile(SNDFILE* file, AudioFormat format) {
 std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path,
                                                          AudioFormat format, int channels,
                                                          int sampleRate, std::string* error,
-                                                         const SampleOptions& samples) {
+                                                         const SampleOptions& samples,
+                                                         const OutputOptions& output) {
+    const std::string shownName = path == "-" ? "standard output" : "'" + path + "'";
     auto fail = [&](const std::string& reason) -> std::unique_ptr<AudioFileWriter> {
-        *error = "cannot write '" + path + "': " + reason;
+        *error = "cannot write " + shownName + ": " + reason;
         return nullptr;
     };
     SF_INFO info{};
@@ -79,33 +82,49 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path
     if (!sf_format_check(&info)) {
         return fail("libsndfile cannot write this format");
     }
+    OutputPlace place;
+    std::string reason;
     if (path == "-") {
+        place.kind = OutputPlace::Kind::Descriptor;
+        place.descriptor = 1;
+    } else if (!findOutputPlace(path, &place, &reason)) {
+        return fail(reason);
+    }
+    if (place.kind != OutputPlace::Kind::File) {
+        int destination = openOutputDescriptor(place, output.stopRequested, &reason);
+        if (destination < 0) {
+            return fail(reason);
+        }
+        if (isTerminal(destination) && !output.force) {
+            closeDescriptor(destination, &reason);
+            return fail("it is a terminal, and sound files are not for reading there; send it "
+                        "to a file or a program, or give --force");
+        }
         std::FILE* anonymous = std::tmpfile();
         if (anonymous == nullptr) {
-            return fail(std::string("no temporary file: ") + std::strerror(errno));
+            reason = std::string("no temporary file: ") + std::strerror(errno);
+            closeDescriptor(destination, &reason);
+            return fail(reason);
         }
         SNDFILE* file = sf_open_fd(fileno(anonymous), SFM_WRITE, &info, SF_FALSE);
         if (file == nullptr || !prepareSoundFile(file, format)) {
-            std::string reason = sf_strerror(file);
+            reason = sf_strerror(file);
             if (file != nullptr) {
                 sf_close(file);
             }
             std::fclose(anonymous);
+            closeDescriptor(destination, &reason);
             return fail(reason);
         }
-        return std::unique_ptr<AudioFileWriter>(
-            new AudioFileWriter(file, format, channels, samples, path, "", anonymous));
+        return std::unique_ptr<AudioFileWriter>(new AudioFileWriter(
+            file, format, channels, samples, shownName, "", anonymous, destination));
     }
-    std::string target = outputTarget(path);
-    if (isFolder(target)) {
-        return fail(std::strerror(EISDIR));
-    }
+    const std::string& target = place.target;
     std::size_t slash = target.find_last_of('/');
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) {
         return fail("no file name");
     }
-    std::string reason;
     std::string tempPath = createFileBeside(target, &reason);
     if (tempPath.empty()) {
         return fail(reason);
@@ -123,8 +142,8 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path
         removeFile(tempPath);
         return fail(sndfileReason);
     }
-    auto writer = std::unique_ptr<AudioFileWriter>(
-        new AudioFileWriter(file, format, channels, samples, path, std::move(tempPath), nullptr));
+    auto writer = std::unique_ptr<AudioFileWriter>(new AudioFileWriter(
+        file, format, channels, samples, shownName, std::move(tempPath), nullptr, -1));
     writer->targetPath = target;
     return writer;
 }
@@ -147,14 +166,16 @@ int bitsOf(SampleEncoding encoding) {
 
 AudioFileWriter::AudioFileWriter(SNDFILE* sndfile, AudioFormat fileFormat, int channels,
                                  const SampleOptions& samples, std::string path,
-                                 std::string temporary, std::FILE* anonymousFile)
+                                 std::string temporary, std::FILE* anonymousFile,
+                                 int destinationDescriptor)
     : file(sndfile),
       format(fileFormat),
       channelCount(channels),
       converter(bitsOf(fileFormat.encoding), samples.gain, samples.dither),
       finalPath(std::move(path)),
       tempPath(std::move(temporary)),
-      anonymous(anonymousFile) {}
+      anonymous(anonymousFile),
+      destination(destinationDescriptor) {}
 
 AudioFileWriter::~AudioFileWriter() {
     if (!committed) {
@@ -171,6 +192,11 @@ void AudioFileWriter::discard() {
         std::fclose(anonymous);  // an unnamed file: gone once closed
         anonymous = nullptr;
     }
+    if (destination >= 0) {
+        std::string ignored;
+        closeDescriptor(destination, &ignored);
+        destination = -1;
+    }
     if (!tempPath.empty()) {
         removeFile(tempPath);
     }
@@ -178,7 +204,7 @@ void AudioFileWriter::discard() {
 
 bool AudioFileWriter::fail(const std::string& reason) {
     if (firstError.empty()) {
-        firstError = "cannot write '" + finalPath + "': " + reason;
+        firstError = "cannot write " + finalPath + ": " + reason;
     }
     return false;
 }
@@ -316,17 +342,22 @@ bool AudioFileWriter::commit() {
 }
 
 bool AudioFileWriter::copyOut() {
-    useBinaryStandardOutput();
     std::rewind(anonymous);
     std::vector<char> buffer(1 << 16);
     std::size_t count = 0;
+    std::string reason;
     while ((count = std::fread(buffer.data(), 1, buffer.size(), anonymous)) > 0) {
-        if (std::fwrite(buffer.data(), 1, count, stdout) != count) {
-            return fail(std::strerror(errno));
+        if (!writeAll(destination, buffer.data(), count, &reason)) {
+            return fail(reason);
         }
     }
-    if (std::ferror(anonymous) || std::fflush(stdout) != 0) {
-        return fail(std::strerror(errno));
+    if (std::ferror(anonymous)) {
+        return fail(std::string("reading back the temporary file: ") + std::strerror(errno));
+    }
+    int descriptor = destination;
+    destination = -1;
+    if (!closeDescriptor(descriptor, &reason)) {
+        return fail(reason);
     }
     return true;
 }

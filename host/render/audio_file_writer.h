@@ -5,9 +5,12 @@
 //
 // Replacing a file keeps its permissions (and its owner, where allowed), and
 // an output that is a symbolic link is written through it: its target is
-// replaced, the link stays, as sox does. The output "-" is standard output:
-// the audio goes to an unnamed temporary file, copied out whole by commit(),
-// so that even a WAV header holds the right lengths.
+// replaced, the link stays, as sox does. The output "-" is standard output;
+// it, a device, a FIFO, a socket and the names of open descriptors
+// (/dev/stdout) are written in place, never replaced: the audio goes to an
+// unnamed temporary file, copied out whole by commit(), so that even a WAV
+// header holds the right lengths. Binary audio goes to a terminal only when
+// forced.
 //
 // WAV is written as RF64 that falls back to a plain RIFF WAVE file while the
 // data fits 4 GiB (libsndfile's auto-downgrade), so long renders stay readable;
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,14 +59,23 @@ struct SampleOptions {
     bool dither = false;  // TPDF, for integer encodings
 };
 
+// How the output itself is treated.
+struct OutputOptions {
+    bool force = false;  // write to a terminal all the same
+    // Asked while waiting for a FIFO's reader: true gives up.
+    std::function<bool()> stopRequested;
+};
+
 class AudioFileWriter {
 public:
-    // Creates the temporary file. Answers null and fills *error with a message
-    // fit for a user when the output cannot be written there.
+    // Creates the temporary file (and opens an output written in place).
+    // Answers null and fills *error with a message fit for a user when the
+    // output cannot be written there.
     static std::unique_ptr<AudioFileWriter> create(const std::string& path, AudioFormat format,
                                                    int channels, int sampleRate,
                                                    std::string* error,
-                                                   const SampleOptions& samples = {});
+                                                   const SampleOptions& samples = {},
+                                                   const OutputOptions& output = {});
     ~AudioFileWriter();
 
     AudioFileWriter(const AudioFileWriter&) = delete;
@@ -88,7 +101,7 @@ public:
 private:
     AudioFileWriter(sf_private_tag* file, AudioFormat format, int channels,
                     const SampleOptions& samples, std::string finalPath, std::string tempPath,
-                    std::FILE* anonymous);
+                    std::FILE* anonymous, int destination);
     bool fail(const std::string& reason);
     // Room for count more samples at the end of the staged run, written out
     // first when full; null when that write fails.
@@ -106,7 +119,8 @@ private:
     std::string finalPath;  // the name given, for messages
     std::string targetPath;  // the file replaced: the end of the links finalPath names
     std::string tempPath;    // "" when writing to standard output
-    std::FILE* anonymous;   // the unnamed file behind standard output, else null
+    std::FILE* anonymous;   // the unnamed file behind an output written in place, else null
+    int destination;        // that output's descriptor, else -1
     // libsndfile hands every call to the system as it comes: samples are
     // staged here and written in runs of this many, since a few large writes
     // cost the kernel far less than one small write per block.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "event_list_limit.h"
 #include "timed_sequence.h"
 #include "vst_event_list.h"
 
@@ -26,6 +27,14 @@ public:
     // At most maxEvents are handed out; the rest wait for the next block.
     void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events,
               std::size_t maxEvents = SIZE_MAX);
+
+    // The end of a block from blockStart that would run to blockEnd, so that
+    // the messages it takes fit one list of capacity (see endOfEventList).
+    std::int64_t endOfList(std::int64_t blockStart, std::int64_t blockEnd,
+                           std::size_t capacity) const {
+        return tbevents::endOfEventList(blockStart, blockEnd, messages.size() - next, capacity,
+                                        [this](std::size_t i) { return messages[next + i].frame; });
+    }
 
     bool finished() const { return next == messages.size(); }
     // The first frame after frame that a message not yet handed out starts
