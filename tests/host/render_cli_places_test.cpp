@@ -4,10 +4,12 @@
 // loop of links fails; every signal that ends the process removes the
 // temporary file. Device nodes are made in the test's own folder.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -76,6 +78,8 @@ struct NodeCase {
     const char* error;  // what standard error holds, or ""
 };
 
+void PrintTo(const NodeCase& node, std::ostream* out) { *out << node.name; }
+
 class RenderToNodes : public RenderPlaces, public testing::WithParamInterface<NodeCase> {};
 
 TEST_P(RenderToNodes, AreWrittenInPlaceAndStayWhatTheyAre) {
@@ -83,25 +87,35 @@ TEST_P(RenderToNodes, AreWrittenInPlaceAndStayWhatTheyAre) {
     std::string node = path("out/node");
     ASSERT_EQ(mknod(node.c_str(), c.type | 0666, c.type == S_IFCHR ? makedev(1, c.minor) : 0), 0)
         << std::strerror(errno);
+    // The FIFO's reader, opened without waiting for a writer, so that it
+    // ends even should the host never open the FIFO.
     std::string received;
+    std::atomic<bool> hostEnded{false};
     std::thread reader;
     if (c.type == S_IFIFO) {
         reader = std::thread([&] {
-            int fd = open(node.c_str(), O_RDONLY);
-            char buffer[65536];
-            ssize_t count = 0;
-            while (fd >= 0 && (count = read(fd, buffer, sizeof buffer)) > 0) {
-                received.append(buffer, static_cast<std::size_t>(count));
+            int fd = open(node.c_str(), O_RDONLY | O_NONBLOCK);
+            bool connected = false;
+            while (fd >= 0) {
+                pollfd wait{fd, POLLIN, 0};
+                int ready = poll(&wait, 1, 20);
+                char buffer[65536];
+                ssize_t count = ready > 0 ? read(fd, buffer, sizeof buffer) : -1;
+                if (count > 0) {
+                    connected = true;
+                    received.append(buffer, static_cast<std::size_t>(count));
+                } else if ((count == 0 && connected) || (ready == 0 && hostEnded && !connected)) {
+                    break;
+                } else if (count == 0 && hostEnded) {
+                    break;
+                }
             }
             close(fd);
         });
     }
     HostRun run = runHost(renderTo(node, {"--type", "wav"}));
+    hostEnded = true;
     if (reader.joinable()) {
-        int unblock = open(node.c_str(), O_WRONLY | O_NONBLOCK);  // should the host never open it
-        if (unblock >= 0) {
-            close(unblock);
-        }
         reader.join();
         EXPECT_TRUE(isWholeWav(received));
     }
