@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "event_list_limit.h"
 #include "plugin_instance.h"
 #include "spsc_queue.h"
 #include "transport_time.h"
@@ -76,7 +77,11 @@ public:
 
     // [audio-thread] One cycle: events (at most kMaxEventsPerCycle, frames in
     // order) go to the plug-in at their frames, then it fills outputs[0..
-    // audioOutputs) with frames samples; its MIDI output goes to midiOut.
+    // audioOutputs) with frames samples; its MIDI output goes to midiOut. No
+    // list handed to the plug-in holds more than tbevents::kMaxEventsPerList
+    // events: the cycle is then played in pieces, and more events than that
+    // on one frame go to the frames after it (to the next cycle's first frame
+    // from the cycle's last).
     // Allocates nothing, takes no lock, makes no system call.
     void process(const LiveMidiEvent* events, int count, float* const* outputs, int frames,
                  const TransportState& transport, MidiSink* midiOut);
@@ -107,6 +112,8 @@ public:
 
 private:
     void silence(float* const* outputs, int frames);
+    // Runs the plug-in over frames of the outputs from offset on.
+    void renderPiece(float* const* outputs, int offset, int frames);
     void sendMidiOut(const VstEvents* events);
     void trackHeldNote(const LiveMidiEvent& event);
     void publishTime(const VstTimeInfo& info);
@@ -127,6 +134,10 @@ private:
     std::vector<VstMidiEvent> eventRecords;
     std::vector<unsigned char> eventListStorage;
     VstEvents* eventList = nullptr;
+    // Events a cycle could not hand over, for the next; made once.
+    std::vector<LiveMidiEvent> carried;
+    std::vector<LiveMidiEvent> spill;
+    int carriedCount = 0;
     std::array<std::uint8_t, 16 * 128> held{};
     VstTimeInfo audioTime{};
     bool wasRolling = false;

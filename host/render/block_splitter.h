@@ -37,6 +37,11 @@ public:
     }
 
     bool finished() const { return next == messages.size(); }
+    // Whether a message not yet handed out lies before frame: one that did
+    // not fit the lists of its own frame.
+    bool behind(std::int64_t frame) const {
+        return next < messages.size() && messages[next].frame < frame;
+    }
     // The first frame after frame that a message not yet handed out starts
     // on; INT64_MAX when none.
     std::int64_t nextFrameAfter(std::int64_t frame) const {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "cycle_midi.h"
 #include "hosted_effect.h"
 #include "lv2_bundle_layout.h"
 #include "midi_echo_writer.h"
@@ -83,6 +84,7 @@ private:
     // Where an unconnected output renders: two blocks of maxBlock frames.
     std::vector<float> scratch;
 
+    CycleMidi pending;
     MidiEventBlock events;
     MidiEchoWriter echoes;
     std::uint32_t blockOffset = 0;  // of the block being rendered, in the cycle
