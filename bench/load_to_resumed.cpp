@@ -5,7 +5,11 @@
 // on; the plug-ins given take turns, round after round, and the median of
 // each is printed, with its ratio to the first plug-in's.
 //
-// Usage: tonebird-load-bench [--rounds N] PLUGIN.so...
+// With --preload LIB (repeatable) every child loads LIB before its clock
+// starts, as a host with a GUI has the X11, GL and PNG libraries already in
+// its process: then only what a plug-in brings of its own is timed.
+//
+// Usage: tonebird-load-bench [--rounds N] [--preload LIB]... PLUGIN.so...
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,14 +60,19 @@ double loadToResumed(const char* path) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-// Runs one measurement in a child process; negative on failure.
-double measureInChild(const char* path) {
+// Runs one measurement in a child process, which first loads `preloads`;
+// negative on failure.
+double measureInChild(const char* path, const std::vector<const char*>& preloads) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1.0;
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        const double seconds = loadToResumed(path);
+        bool preloaded = true;
+        for (const char* library : preloads) {
+            preloaded = preloaded && dlopen(library, RTLD_NOW | RTLD_GLOBAL) != nullptr;
+        }
+        const double seconds = preloaded ? loadToResumed(path) : -1.0;
         const ssize_t written = write(pipeEnds[1], &seconds, sizeof seconds);
         _exit(written == sizeof seconds ? 0 : 1);  // no destructors, no effClose
     }
@@ -86,29 +95,39 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     int rounds = 21;
     std::vector<const char*> plugins;
+    std::vector<const char*> preloads;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--preload") == 0 && i + 1 < argc) {
+            preloads.push_back(argv[++i]);
         } else {
             plugins.push_back(argv[i]);
         }
     }
     if (plugins.empty()) {
-        std::fprintf(stderr, "usage: tonebird-load-bench [--rounds N] PLUGIN.so...\n");
+        std::fprintf(stderr,
+                     "usage: tonebird-load-bench [--rounds N] [--preload LIB]... PLUGIN.so...\n");
         return 2;
     }
     std::vector<std::vector<double>> times(plugins.size());
     for (int round = 0; round < rounds; ++round) {
         for (size_t p = 0; p < plugins.size(); ++p) {
-            const double seconds = measureInChild(plugins[p]);
+            const double seconds = measureInChild(plugins[p], preloads);
             if (seconds < 0.0) {
-                std::fprintf(stderr, "%s: could not be loaded and resumed\n", plugins[p]);
+                std::fprintf(stderr, "%s: could not be loaded and resumed%s\n", plugins[p],
+                             preloads.empty() ? "" : " (or a preload failed)");
                 return 1;
             }
             times[p].push_back(seconds);
         }
     }
-    std::printf("load to resumed, median of %d rounds\n", rounds);
+    std::printf("load to resumed, median of %d rounds", rounds);
+    if (preloads.empty()) std::printf(", in a bare process");
+    for (size_t i = 0; i < preloads.size(); ++i) {
+        std::printf("%s%s", i == 0 ? ", with " : " ", preloads[i]);
+    }
+    std::printf(preloads.empty() ? "\n" : " already loaded\n");
     std::printf("%-40s %10s %14s\n", "plug-in", "ms", "ratio to first");
     const double first = median(times[0]);
     for (size_t p = 0; p < plugins.size(); ++p) {

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Writes the peer benchmark's five workloads as Standard MIDI Files, each
+"""Writes the peer benchmark's six workloads as Standard MIDI Files, each
 30 seconds at 120 beats a minute (480 ticks a beat, so 960 ticks a second):
 
   silence.mid  no notes at all (one controller message at the end sets the length)
   melody.mid   one voice: a note every quarter second, each held 0.2 s
   chords.mid   16-note chords, a new chord every second, each held 0.9 s
   held.mid     128 notes struck at the start and held to the end
+  held1.mid    one note struck at the start and held to the end
   dense.mid    short notes: one every 10 ms on rotating keys, each held 40 ms
 
 Usage: bench/make_workloads.py OUT_DIR. The files are the same on every run.
@@ -78,6 +79,10 @@ def held():
     return events
 
 
+def held_one():
+    return note(0, END - 1, 60)
+
+
 def dense():
     events = []
     for i in range(SECONDS * 100):
@@ -91,7 +96,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, events in [("silence", []), ("melody", melody()), ("chords", chords()),
-                         ("held", held()), ("dense", dense())]:
+                         ("held", held()), ("held1", held_one()), ("dense", dense())]:
         with open(os.path.join(out, name + ".mid"), "wb") as f:
             f.write(midi_file(events))
 

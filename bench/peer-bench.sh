@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Tonebird against the polyphonic synthesizers a Linux user would pick instead:
-# renders five 30-second workloads (silence, a one-voice melody, 16-voice
-# chords, 128 held notes, dense short notes) through Tonebird (program 3,
-# "Simple Whistle") and through Debian's Kars and Nekobi (dpf-plugins-vst),
-# amsynth and ZynAddSubFX with `tonebird-host render` (44.1 kHz, blocks of
-# 512, 32-bit float), runs interleaved and pinned to one core, and prints the
-# table of CPU ratios (Tonebird's user + system time over each peer's, median
-# of the rounds). Then times load to resumed against Nekobi and Kars.
+# plays six 30-second workloads (silence, a one-voice melody, one held voice,
+# 16-voice chords, 128 held notes, dense short notes) through Tonebird
+# (program 3, "Simple Whistle") and through Debian's Kars and Nekobi
+# (dpf-plugins-vst), amsynth and ZynAddSubFX (44.1 kHz, blocks of 512),
+# interleaved and pinned to one core, and prints the tables of CPU ratios,
+# median of the rounds: whole renders with `tonebird-host render` (32-bit
+# float), Tonebird's mono render where the host has one, and the plug-ins
+# alone in an in-process host (bench/README.md says which answers what).
+# Then times load to resumed against Nekobi and Kars, in a bare process and in
+# one that has a GUI host's libraries loaded.
 #
 # Usage: bench/peer-bench.sh [BUILD_DIR]
 #   BUILD_DIR (default build-bench) is configured as a release with the
@@ -36,8 +39,8 @@ done
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONEBIRD_BUILD_TESTS=OFF \
   -DTONEBIRD_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "${TONEBIRD_JOBS:-6}" --target tonebird tonebird-host \
-  tonebird-load-bench >/dev/null
+cmake --build "$build" -j "${TONEBIRD_JOBS:-4}" --target tonebird tonebird-host \
+  tonebird-load-bench tonebird-plugin-alone-bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,11 +48,19 @@ python3 bench/make_workloads.py "$work/midi"
 mkdir -p "$work/out"
 
 echo "Rendering on core $core, $rounds rounds"
-python3 bench/peer_bench.py "$build/host/cli/tonebird-host" "$core" "$rounds" \
+python3 bench/peer_bench.py "$build/host/cli/tonebird-host" \
+  "$build/bench/tonebird-plugin-alone-bench" "$core" "$rounds" \
   "$work/midi" "$work/out" \
   "Tonebird=$build/plugin/tonebird.so:--program,3" \
   "Kars=$kars" "Nekobi=$nekobi" "amsynth=$amsynth" "ZynAddSubFX=$zyn"
 
+# Load to resumed in a bare process, and in one that already holds the
+# libraries a host with a GUI has loaded (X11, GL, PNG).
 echo
 taskset -c "$core" "$build/bench/tonebird-load-bench" --rounds 41 \
+  "$build/plugin/tonebird.so" "$nekobi" "$kars"
+echo
+taskset -c "$core" "$build/bench/tonebird-load-bench" --rounds 41 \
+  --preload libX11.so.6 --preload libpng16.so.16 --preload libGL.so.1 \
+  --preload libXext.so.6 --preload libXcursor.so.1 --preload libXrandr.so.2 \
   "$build/plugin/tonebird.so" "$nekobi" "$kars"

@@ -1,13 +1,23 @@
 #!/usr/bin/python3
-"""Renders the workloads through each plug-in with tonebird-host render and
-prints Tonebird's CPU time over each peer's, the median over the rounds.
+"""Runs the workloads through each plug-in and prints Tonebird's CPU time over
+each peer's, the median over the rounds, three ways:
 
-Each render is one child process pinned to one core (taskset); its CPU time
-is the user plus system time the kernel reports for it. Within a round every
-(workload, plug-in) pair renders once, in turn, so that the machine's drift
-touches all alike.
+- whole render: `tonebird-host render` to a 32-bit float WAV file, the user
+  plus system time of the process (loading, MIDI reading, the plug-in, the
+  level meter, interleaving, the tail scan, writing);
+- plug-in alone: `tonebird-plugin-alone-bench`, the thread CPU time of
+  effProcessEvents and processReplacing only, over the same blocks and event
+  frames as the render (a fixed tail of one second), in microseconds per
+  second of audio;
+- mono render: Tonebird rendered with one output channel (MONO_OPTIONS,
+  default `-c,1`) against each peer's ordinary render; only when the host's
+  render has an option for the output channels.
 
-Usage: peer_bench.py HOST CORE ROUNDS WORKLOAD_DIR OUT_DIR NAME=PLUGIN[:OPTIONS]...
+Each measurement is one child process pinned to one core (taskset). Within a
+round every (workload, plug-in, way) pair runs once, in turn, so that the
+machine's drift touches all alike.
+
+Usage: peer_bench.py HOST ALONE CORE ROUNDS WORKLOAD_DIR OUT_DIR NAME=PLUGIN[:OPTIONS]...
 The first plug-in is the one measured (Tonebird); OPTIONS are extra render
 options separated by commas (for example --program,3). A plug-in named in
 MONO is played only in the workloads of one voice at a time.
@@ -20,6 +30,7 @@ import sys
 WORKLOADS = [
     ("silence", "silence (no notes)", True),
     ("melody", "one-voice melody", True),
+    ("held1", "one held voice", True),
     ("chords", "16-voice chords", False),
     ("held", "128 held notes", False),
     ("dense", "dense short notes", True),
@@ -27,58 +38,108 @@ WORKLOADS = [
 MONO = {"Nekobi"}
 
 
-def cpu_seconds(command):
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+def run(command, capture=False):
+    """Runs command; answers its user + system CPU seconds and its output."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    output = process.stdout.read().decode() if capture else ""
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
     errors = process.stderr.read().decode(errors="replace")
     process.stderr.close()
     if process.returncode != 0:
         sys.exit("failed (%d): %s\n%s" % (process.returncode, " ".join(command), errors))
-    return usage.ru_utime + usage.ru_stime
+    return usage.ru_utime + usage.ru_stime, output
+
+
+def has_channels_option(host):
+    process = subprocess.run([host, "render", "--help"], capture_output=True, text=True)
+    text = process.stdout + process.stderr
+    return "--channels" in text
+
+
+def ratio_cells(times, workload, measured, peers, own_kind, their_kind):
+    own = times.get((workload, measured, own_kind))
+    cells = []
+    for peer in peers:
+        theirs = times.get((workload, peer, their_kind))
+        if own is None or theirs is None:
+            cells.append("-")
+            continue
+        ratios = [a / b if b > 0 else float("inf") for a, b in zip(own, theirs)]
+        cells.append("%.2f" % statistics.median(ratios))
+    return cells
 
 
 def main():
-    host, core, rounds, workload_dir, out_dir = sys.argv[1:6]
+    host, alone, core, rounds, workload_dir, out_dir = sys.argv[1:7]
     plugins = []
-    for spec in sys.argv[6:]:
+    for spec in sys.argv[7:]:
         name, rest = spec.split("=", 1)
         path, _, options = rest.partition(":")
         plugins.append((name, path, [o for o in options.split(",") if o]))
+    measured = plugins[0][0]
+    peers = [p[0] for p in plugins[1:]]
+    mono_options = [o for o in os.environ.get("MONO_OPTIONS", "-c,1").split(",") if o]
+    mono = has_channels_option(host)
     times = {}
     for round_number in range(int(rounds)):
         print("round %d of %s" % (round_number + 1, rounds), file=sys.stderr, flush=True)
         for workload, _, one_voice in WORKLOADS:
+            song = os.path.join(workload_dir, workload + ".mid")
             for name, path, options in plugins:
                 if name in MONO and not one_voice:
                     continue
-                command = ["taskset", "-c", core, host, "render", path,
-                           os.path.join(workload_dir, workload + ".mid"),
-                           os.path.join(out_dir, "%s-%s.wav" % (name, workload)),
-                           "--rate", "44100", "--block", "512", "--bits", "32f"] + options
-                times.setdefault((workload, name), []).append(cpu_seconds(command))
+                render = ["taskset", "-c", core, host, "render", path, song,
+                          os.path.join(out_dir, "%s-%s.wav" % (name, workload)),
+                          "--rate", "44100", "--block", "512", "--bits", "32f"] + options
+                times.setdefault((workload, name, "render"), []).append(run(render)[0])
+                if mono and name == measured:
+                    seconds, _ = run(render + mono_options)
+                    times.setdefault((workload, name, "mono"), []).append(seconds)
+                program = []
+                if "--program" in options:
+                    program = ["--program", options[options.index("--program") + 1]]
+                _, output = run(["taskset", "-c", core, alone, path, song, "--rate", "44100",
+                                 "--block", "512"] + program, capture=True)
+                cpu, audio = (float(x) for x in output.split())
+                times.setdefault((workload, name, "alone"), []).append(cpu / audio * 1e6)
 
-    measured = plugins[0][0]
-    peers = [p[0] for p in plugins[1:]]
-    print("\nCPU of %s over each peer's (user + system time), median of %s rounds"
+    print("\nWhole render: CPU of %s over each peer's (user + system time), median of %s rounds"
           % (measured, rounds))
     print("| workload | %s s | %s |" % (measured, " | ".join(peers)))
     print("|---|---|%s|" % "|".join("---" for _ in peers))
     for workload, title, _ in WORKLOADS:
-        own = times[(workload, measured)]
-        cells = []
-        for peer in peers:
-            theirs = times.get((workload, peer))
-            if theirs is None:
-                cells.append("-")
-                continue
-            ratios = [a / b if b > 0 else float("inf") for a, b in zip(own, theirs)]
-            cells.append("%.2f" % statistics.median(ratios))
+        own = times[(workload, measured, "render")]
+        cells = ratio_cells(times, workload, measured, peers, "render", "render")
         print("| %s | %.3f | %s |" % (title, statistics.median(own), " | ".join(cells)))
-    print("\nmedian CPU seconds per render:")
+    if mono:
+        print("\nMono render (%s with %s) over each peer's render" % (measured, " ".join(mono_options)))
+        print("| workload | %s s | %s |" % (measured, " | ".join(peers)))
+        print("|---|---|%s|" % "|".join("---" for _ in peers))
+        for workload, title, _ in WORKLOADS:
+            own = times[(workload, measured, "mono")]
+            cells = ratio_cells(times, workload, measured, peers, "mono", "render")
+            print("| %s | %.3f | %s |" % (title, statistics.median(own), " | ".join(cells)))
+    else:
+        print("\nMono render: skipped, the host's render has no option for output channels")
+    print("\nPlug-in alone: %s over each peer (effProcessEvents + processReplacing), "
+          "median of %s rounds" % (measured, rounds))
+    print("| workload | %s us/s | %s |" % (measured, " | ".join(peers)))
+    print("|---|---|%s|" % "|".join("---" for _ in peers))
     for workload, title, _ in WORKLOADS:
-        row = ["%s %.3f" % (name, statistics.median(times[(workload, name)]))
-               for name, _, _ in plugins if (workload, name) in times]
+        own = times[(workload, measured, "alone")]
+        cells = ratio_cells(times, workload, measured, peers, "alone", "alone")
+        print("| %s | %.1f | %s |" % (title, statistics.median(own), " | ".join(cells)))
+
+    print("\nmedians per plug-in (render: CPU seconds; alone: microseconds per second of audio):")
+    for workload, title, _ in WORKLOADS:
+        row = []
+        for name, _, _ in plugins:
+            if (workload, name, "render") not in times:
+                continue
+            row.append("%s %.3f s / %.1f us/s" % (name, statistics.median(times[(workload, name, "render")]),
+                                                  statistics.median(times[(workload, name, "alone")])))
         print("  %-20s %s" % (title, ", ".join(row)))
 
 

@@ -4,6 +4,7 @@
 #include "editor_layout.h"
 #include "frame.h"
 #include "mouse_state.h"
+#include "tone_voice.h"
 #include "tonebird.h"
 
 namespace {
@@ -14,7 +15,6 @@ constexpr int kOctaveSwitchTag = kOctave;
 constexpr int kHighestOctaveIndex = TonebirdEditor::kOctaveSwitchCount - 1;
 // A click sends index x 0.25.
 constexpr float kOctaveStep = 0.25f;
-constexpr float kOctaveScale = 4.0f;
 
 constexpr int kParameterBits = 32;
 
@@ -51,25 +51,16 @@ COnOffButton* TonebirdEditor::getOctaveSwitch(int position) const {
     return position >= 0 && position < kOctaveSwitchCount ? octaveSwitches[position] : nullptr;
 }
 
-int TonebirdEditor::octaveIndexOnOpen(float value) {
-    const float scaled = kOctaveScale * value;
-    // Integer part; values outside 0 to 1 (and NaN) stay on the nearest switch.
-    if (!(scaled > 0.0f)) {
-        return 0;
+int TonebirdEditor::octaveIndexFor(float value) {
+    // The engine's factors from two octaves down to two up, one per switch.
+    constexpr float kSwitchFactors[kOctaveSwitchCount] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
+    const float factor = octaveFactorFor(value);
+    for (int index = 0; index < kHighestOctaveIndex; ++index) {
+        if (factor == kSwitchFactors[index]) {
+            return index;
+        }
     }
-    if (scaled >= static_cast<float>(kHighestOctaveIndex)) {
-        return kHighestOctaveIndex;
-    }
-    return static_cast<int>(scaled);
-}
-
-int TonebirdEditor::octaveIndexOnChange(float value) {
-    const float f = kOctaveScale * value;
-    if (f < 0.5f) return 0;
-    if (f < 1.5f) return 1;
-    if (f < 2.5f) return 2;
-    if (f < 3.5f) return 3;
-    return 4;
+    return kHighestOctaveIndex;
 }
 
 float TonebirdEditor::parameter(VstInt32 index) const {
@@ -104,7 +95,7 @@ bool TonebirdEditor::open(void* parentWindow) {
     changedParameters.store(0);
     windowOpen.store(true);
 
-    octaveIndex = octaveIndexOnOpen(parameter(kOctave));
+    octaveIndex = octaveIndexFor(parameter(kOctave));
     createControls();
     setKnobMode(kLinearMode);
     return true;
@@ -190,7 +181,7 @@ void TonebirdEditor::update() {
 void TonebirdEditor::applyParameter(VstInt32 index, float value) {
     switch (index) {
         case kOctave:
-            octaveIndex = octaveIndexOnChange(value);
+            octaveIndex = octaveIndexFor(value);
             updateOctaveSwitches();
             break;
         case kAmpAttack:

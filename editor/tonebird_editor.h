@@ -63,11 +63,10 @@ public:
     CBitmap* getSwitchBitmap() const { return switchBitmap; }
     CBitmap* getAboutBitmap() const { return aboutBitmap; }
 
-    // [main-thread] The lit switch's index for an "Octave" value: when the window opens (the
-    // integer part of 4 x value) and on every later change (the nearest of the
-    // five values a click sends). Both answer 0 to 4.
-    static int octaveIndexOnOpen(float value);
-    static int octaveIndexOnChange(float value);
+    // [any-thread] The lit switch's index (0 to 4) for an "Octave" value: the switch of the
+    // octave factor the engine plays for it, on opening and on every change
+    // alike. The five values a click sends light the switch that sent them.
+    static int octaveIndexFor(float value);
 
 protected:
     // [main-thread] At idle: moves the controls of every parameter marked since.

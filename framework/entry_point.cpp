@@ -1,4 +1,5 @@
 // The library's exported entry point and, on Windows, its DllMain.
+#include "construction_lock.h"
 #include "module_state.h"
 #include "plugin_factory.h"
 #include "vst_abi.h"
@@ -15,8 +16,10 @@ extern "C" AEffect* TONEBIRD_VST_CALL VSTPluginMain(audioMasterCallback host) {
     if (host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
         return nullptr;
     }
-    // The flag belongs to this construction: an instance that failed earlier
-    // must not condemn the next one.
+    // One construction at a time: the flag belongs to this construction, and
+    // neither an instance that failed earlier nor one failing meanwhile on
+    // another thread may condemn it.
+    ConstructionLock lock;
     outOfMemory = false;
     AudioEffect* effect = nullptr;
     try {

@@ -7,5 +7,6 @@
 extern void* moduleHandle;
 
 // Set by a plug-in constructor that could not allocate a part of itself; the
-// entry point then deletes the object and gives the host nothing.
+// entry point then deletes the object and gives the host nothing. The entry
+// point holds its lock (construction_lock.h) from clearing it to reading it.
 extern bool outOfMemory;

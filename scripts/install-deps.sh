@@ -10,7 +10,8 @@ packages=(
   libx11-dev libxtst-dev xvfb xdotool x11-utils
   libsndfile1-dev
   libjack-jackd2-dev jackd2
-  dpf-plugins-vst
+  dpf-plugins-vst amsynth zynaddsubfx-vst
+  man-db groff-base bash-completion
   lv2-dev liblilv-dev lilv-utils libsuil-dev jalv jackd2 sordi
   abcmidi
   clang-14 libclang-rt-14-dev

@@ -603,9 +603,296 @@ void stepEnvelopesAvx2(EnvelopeLanes* const* lanes, double* const* gains, int* n
     if (g < count) stepGroups<1>(lanes + g, gains + g, nextSteps + g, table, to);
 }
 
+// The envelope steps of a batch's groups inside the oscillators' loop: a
+// group's step falls in at most one set of four samples (steps are six
+// apart), and its gain takes over from its own sample on. The steps' chains
+// (the positions) are apart from the oscillators', so the processor runs
+// them side by side. A step that would end a release is not taken: the batch
+// stops before that set of four samples (or that sample, among the last
+// ones), every group's steps there undone.
+template <int Count>
+struct BatchSteps {
+    LaneSteps state[Count];
+    __m256d gain[Count];
+    int next[Count];
+    EnvelopeLanes* const* envelopes;
+    const double* table;
+
+    BatchSteps(EnvelopeLanes* const* envelopes, const int* nextSteps, const double* table)
+        : envelopes(envelopes), table(table) {
+        for (int g = 0; g < Count; ++g) {
+            state[g] = loadSteps(*envelopes[g]);
+            gain[g] = gainOf(state[g], *envelopes[g]);
+            next[g] = nextSteps[g];
+        }
+    }
+
+    // The steps that fall in samples t..t+span-1 and the gains of those
+    // samples; false (and nothing changed) where one would end a release.
+    __attribute__((always_inline)) inline bool take(int t, int span, __m256d (*gains)[4]) {
+        LaneSteps before[Count];
+        bool stepped[Count];
+        int ends = 0;
+        for (int g = 0; g < Count; ++g) {
+            stepped[g] = next[g] < t + span;
+            if (stepped[g]) {
+                before[g] = state[g];
+                stepLanes(state[g], *envelopes[g], table, next[g]);
+                ends |= _mm_movemask_ps(floats(_mm_xor_si128(state[g].ended, before[g].ended)));
+            }
+        }
+        if (__builtin_expect(ends != 0, 0)) {
+            for (int g = 0; g < Count; ++g) {
+                if (stepped[g]) state[g] = before[g];
+            }
+            return false;
+        }
+        for (int g = 0; g < Count; ++g) {
+            for (int s = 0; s < span; ++s) gains[g][s] = gain[g];
+            if (stepped[g]) {
+                gain[g] = gainOf(state[g], *envelopes[g]);
+                for (int s = next[g] - t; s < span; ++s) gains[g][s] = gain[g];
+                next[g] += kSamplesPerStep;
+            }
+        }
+        return true;
+    }
+
+    void store(int* nextSteps) const {
+        for (int g = 0; g < Count; ++g) {
+            storeSteps(*envelopes[g], state[g]);
+            nextSteps[g] = next[g];
+        }
+    }
+};
+
+// Four samples of a batch's groups from the floats u, w, the voice's way,
+// with the samples' gains (the rare case of the float chain).
+template <int Count>
+__attribute__((noinline)) void redoSamplesWithGains(OscillatorLanes* const* groups, __m128* u,
+                                                    __m128* w, const __m256d (*gains)[4],
+                                                    float (*staged)[4][4]) {
+    for (int g = 0; g < Count; ++g) {
+        __m256d uWide = _mm256_cvtps_pd(u[g]);
+        __m256d wWide = _mm256_cvtps_pd(w[g]);
+        const __m256d c = _mm256_load_pd(groups[g]->coefficient);
+        for (int s = 0; s < 4; ++s) _mm_store_ps(staged[g][s], oscillate(uWide, wWide, c, gains[g][s]));
+        u[g] = _mm256_cvtpd_ps(uWide);
+        w[g] = _mm256_cvtpd_ps(wWide);
+    }
+}
+
+// oscillateShortChainBatch with the groups' steps in its loop.
+template <int Count>
+int oscillateShortChainStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
+                                int* nextSteps, const double* table, int from, int to) {
+    BatchSteps<Count> steps(envelopes, nextSteps, table);
+    __m128 u[Count], w[Count], cFloat[Count];
+    __m256d uWide[Count], wWide[Count], c[Count];
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        uWide[g] = _mm256_load_pd(groups[g]->u);
+        wWide[g] = _mm256_load_pd(groups[g]->w);
+        c[g] = _mm256_load_pd(groups[g]->coefficient);
+        u[g] = _mm256_cvtpd_ps(uWide[g]);
+        w[g] = _mm256_cvtpd_ps(wWide[g]);
+        cFloat[g] = _mm256_cvtpd_ps(c[g]);
+    }
+    int reached = to;
+    int t = from;
+    for (; t + 4 <= to; t += 4) {
+        __m256d gains[Count][4];
+        if (!steps.take(t, 4, gains)) {
+            reached = t;
+            break;
+        }
+        alignas(16) float staged[Count][4][4];
+        __m128 uBefore[Count], wBefore[Count];
+        __m128i differs = _mm_setzero_si128();
+        for (int s = 0; s < 4; ++s) {
+#pragma GCC unroll 8
+            for (int g = 0; g < Count; ++g) {
+                if (s == 0) {
+                    uBefore[g] = u[g];
+                    wBefore[g] = w[g];
+                }
+                u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
+                const __m128 uVoice = _mm256_cvtpd_ps(_mm256_fnmadd_pd(c[g], wWide[g], uWide[g]));
+                uWide[g] = _mm256_cvtps_pd(u[g]);
+                w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
+                const __m128 wVoice = _mm256_cvtpd_ps(_mm256_fmadd_pd(c[g], uWide[g], wWide[g]));
+                wWide[g] = _mm256_cvtps_pd(w[g]);
+                differs = _mm_or_si128(differs, _mm_or_si128(differing(u[g], uVoice),
+                                                             differing(w[g], wVoice)));
+                _mm_store_ps(staged[g][s], _mm256_cvtpd_ps(_mm256_mul_pd(gains[g][s], uWide[g])));
+            }
+        }
+        if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
+            for (int g = 0; g < Count; ++g) {
+                u[g] = uBefore[g];
+                w[g] = wBefore[g];
+            }
+            redoSamplesWithGains<Count>(groups, u, w, gains, staged);
+            for (int g = 0; g < Count; ++g) {
+                uWide[g] = _mm256_cvtps_pd(u[g]);
+                wWide[g] = _mm256_cvtps_pd(w[g]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) storeStaged(groups[g], staged[g], t);
+    }
+    for (; reached == to && t < to; ++t) {
+        __m256d gains[Count][4];
+        if (!steps.take(t, 1, gains)) {
+            reached = t;
+            break;
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128 o = oscillate(uWide[g], wWide[g], c[g], gains[g][0]);
+            _mm_store_ss(groups[g]->column[0] + t, o);
+            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm_store_ss(groups[g]->column[2] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_store_ss(groups[g]->column[3] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        _mm256_store_pd(groups[g]->u, uWide[g]);
+        _mm256_store_pd(groups[g]->w, wWide[g]);
+    }
+    steps.store(nextSteps);
+    return reached;
+}
+
+// One group only (the kernel's steppingBatch).
+int oscillateSteppingAvx2(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
+                          int* nextSteps, int, const double* table, int from, int to) {
+    return oscillateShortChainStepping<1>(groups, envelopes, nextSteps, table, from, to);
+}
+
+// Four samples of a batch's pair groups from the floats u, w, the voice's
+// way, with the samples' gains (the rare case).
+template <int Count>
+__attribute__((noinline)) void redoPairSamplesWithGains(__m128* u, __m128* w, const __m128d* c,
+                                                        const __m256d (*gains)[4], __m128 (*o)[4]) {
+    for (int g = 0; g < Count; ++g) {
+        __m128d uWide = _mm_cvtps_pd(u[g]);
+        __m128d wWide = _mm_cvtps_pd(w[g]);
+        for (int s = 0; s < 4; ++s) {
+            o[g][s] = oscillatePair(uWide, wWide, c[g], _mm256_castpd256_pd128(gains[g][s]));
+        }
+        u[g] = _mm_cvtpd_ps(uWide);
+        w[g] = _mm_cvtpd_ps(wWide);
+    }
+}
+
+// oscillatePairBatch with the groups' steps in its loop (a pair group's
+// envelopes fill two of the four lanes; the others stand still).
+template <int Count>
+int oscillatePairStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
+                          int* nextSteps, const double* table, int from, int to) {
+    BatchSteps<Count> steps(envelopes, nextSteps, table);
+    __m128 u[Count], w[Count], cFloat[Count];
+    __m128d uWide[Count], wWide[Count], c[Count];
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        uWide[g] = _mm_load_pd(groups[g]->u);
+        wWide[g] = _mm_load_pd(groups[g]->w);
+        c[g] = _mm_load_pd(groups[g]->coefficient);
+        u[g] = _mm_cvtpd_ps(uWide[g]);
+        w[g] = _mm_cvtpd_ps(wWide[g]);
+        cFloat[g] = _mm_cvtpd_ps(c[g]);
+    }
+    int reached = to;
+    int t = from;
+    for (; t + 4 <= to; t += 4) {
+        __m256d gains[Count][4];
+        if (!steps.take(t, 4, gains)) {
+            reached = t;
+            break;
+        }
+        __m128 o[Count][4];
+        __m128 uBefore[Count], wBefore[Count];
+        __m128i differs = _mm_setzero_si128();
+        for (int s = 0; s < 4; ++s) {
+#pragma GCC unroll 8
+            for (int g = 0; g < Count; ++g) {
+                if (s == 0) {
+                    uBefore[g] = u[g];
+                    wBefore[g] = w[g];
+                }
+                u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
+                const __m128 uVoice = _mm_cvtpd_ps(_mm_fnmadd_pd(c[g], wWide[g], uWide[g]));
+                uWide[g] = _mm_cvtps_pd(u[g]);
+                w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
+                const __m128 wVoice = _mm_cvtpd_ps(_mm_fmadd_pd(c[g], uWide[g], wWide[g]));
+                wWide[g] = _mm_cvtps_pd(w[g]);
+                differs = _mm_or_si128(differs, _mm_or_si128(differing(u[g], uVoice),
+                                                             differing(w[g], wVoice)));
+                o[g][s] = _mm_cvtpd_ps(_mm_mul_pd(_mm256_castpd256_pd128(gains[g][s]), uWide[g]));
+            }
+        }
+        if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
+            for (int g = 0; g < Count; ++g) {
+                u[g] = uBefore[g];
+                w[g] = wBefore[g];
+            }
+            redoPairSamplesWithGains<Count>(u, w, c, gains, o);
+            for (int g = 0; g < Count; ++g) {
+                uWide[g] = _mm_cvtps_pd(u[g]);
+                wWide[g] = _mm_cvtps_pd(w[g]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128 first = _mm_unpacklo_ps(o[g][0], o[g][1]);   // a0 a1 b0 b1
+            const __m128 second = _mm_unpacklo_ps(o[g][2], o[g][3]);  // a2 a3 b2 b3
+            _mm_storeu_ps(groups[g]->column[0] + t, _mm_movelh_ps(first, second));
+            _mm_storeu_ps(groups[g]->column[1] + t, _mm_movehl_ps(second, first));
+        }
+    }
+    for (; reached == to && t < to; ++t) {
+        __m256d gains[Count][4];
+        if (!steps.take(t, 1, gains)) {
+            reached = t;
+            break;
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            const __m128 o =
+                oscillatePair(uWide[g], wWide[g], c[g], _mm256_castpd256_pd128(gains[g][0]));
+            _mm_store_ss(groups[g]->column[0] + t, o);
+            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < Count; ++g) {
+        _mm_store_pd(groups[g]->u, uWide[g]);
+        _mm_store_pd(groups[g]->w, wWide[g]);
+    }
+    steps.store(nextSteps);
+    return reached;
+}
+
+int oscillatePairsStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
+                           int* nextSteps, int count, const double* table, int from, int to) {
+    if (count == 1) return oscillatePairStepping<1>(groups, envelopes, nextSteps, table, from, to);
+    return oscillatePairStepping<2>(groups, envelopes, nextSteps, table, from, to);
+}
+
 }  // namespace
 
-const OscillatorKernel kAvx2Kernel = {"avx2", kLanes, 4, oscillateAvx2, sumRowsAvx2,
-                                     stepEnvelopesAvx2};
-const OscillatorKernel kAvx2PairKernel = {"avx2-pairs", 2, 8, oscillatePairs, sumRowsAvx2,
-                                         stepEnvelopesAvx2};
+// The four-lane kernel steps one group in its loop: with two or three, the
+// steps' state and the chains' no longer fit the registers, and stepping
+// ahead measures faster (the dense-notes workload, bench/README.md).
+const OscillatorKernel kAvx2Kernel = {"avx2",
+                                     kLanes,
+                                     4,
+                                     oscillateAvx2,
+                                     sumRowsAvx2,
+                                     stepEnvelopesAvx2,
+                                     oscillateSteppingAvx2,
+                                     1};
+const OscillatorKernel kAvx2PairKernel = {"avx2-pairs",        2, 8, oscillatePairs, sumRowsAvx2,
+                                         stepEnvelopesAvx2, oscillatePairsStepping, 2};

@@ -120,4 +120,5 @@ void sumRowsSse2(const float* rows, int stride, int rowCount, int length, float*
 
 }  // namespace
 
-const OscillatorKernel kSse2Kernel = {"sse2", kLanes, 8, oscillateSse2, sumRowsSse2, nullptr};
+const OscillatorKernel kSse2Kernel = {"sse2", kLanes, 8, oscillateSse2, sumRowsSse2, nullptr,
+                                     nullptr,     0};

@@ -62,6 +62,18 @@ using StepEnvelopesFunction = void (*)(EnvelopeLanes* const* lanes, double* cons
                                        int* nextSteps, int count, const double* shapeTable,
                                        int to);
 
+// Advances the lanes of groups[0..count-1] over the samples from..to-1 as
+// OscillateFunction does, stepping their envelopes inside the same loop
+// (group g at nextSteps[g], nextSteps[g] + 6, ...) as StepEnvelopesFunction
+// would, the gains held in registers instead of a schedule: for a run of few
+// voices the steps' chains then overlap the oscillators'. It stops before a
+// step that would end a lane's release (that end needs the run renderer):
+// answers the sample it reached, `to` when none ended; nextSteps[g] is then
+// the group's step not taken. The envelopes' state is written back either way.
+using OscillateSteppingFunction = int (*)(OscillatorLanes* const* groups,
+                                          EnvelopeLanes* const* envelopes, int* nextSteps,
+                                          int count, const double* shapeTable, int from, int to);
+
 // Groups a kernel advances together: their recursions are independent chains,
 // and interleaving them keeps the processor busy while each chain waits. Past
 // a kernel's own batch (OscillatorKernel::batch), the state no longer fits the
@@ -85,6 +97,10 @@ struct OscillatorKernel {
     SumRowsFunction sumRows;
     // Null where the envelopes are stepped voice by voice instead.
     StepEnvelopesFunction stepEnvelopes;
+    // Null where the steps are taken ahead of the oscillators.
+    OscillateSteppingFunction oscillateStepping;
+    // The most groups oscillateStepping takes (1..kMaxBatch); 0 when null.
+    int steppingBatch;
 };
 
 // Two voices per group in SSE2 registers: the baseline of every x86 build.

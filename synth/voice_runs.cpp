@@ -35,31 +35,27 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
                         countdown < kPhases;
     }
     kernelSteps = steppingAhead && kernel->stepEnvelopes != nullptr;
-    const float* const table = voices[list[0]].getShapeTable();
-    if (table != wideTableOf) {
-        // Once per engine: the table never changes.
-        std::copy(table, table + kShapeTableSize, wideTable.begin());
-        wideTableOf = table;
-    }
     formGroups(voices, list, count, firstRefresh, length);
     rowsToClear = 0;
     for (int chunkStart = 0; chunkStart < length; chunkStart += kRunChunk) {
         const int chunkEnd = std::min(length, chunkStart + kRunChunk);
-        if (kernelSteps) {
-            kernelStepAhead(chunkStart, chunkEnd, firstRefresh, length);
+        if (stepsInLoop) {
+            renderSteppingChunk(chunkStart, chunkEnd, firstRefresh, length);
+        } else if (kernelSteps) {
+            kernelStepAhead(chunkStart, chunkStart, chunkEnd, firstRefresh, length);
         } else if (steppingAhead) {
             for (int g = 0; g < groupCount; ++g) {
                 if (!groups[g].stands) stepAhead(groups[g], chunkStart, chunkEnd, firstRefresh, length);
             }
         }
         // Batches of even size: a small last batch would leave the processor waiting.
-        const int batches = (groupCount + kernel->batch - 1) / kernel->batch;
-        const int batchSize = (groupCount + batches - 1) / batches;
-        for (int first = 0; first < groupCount; first += batchSize) {
+        const int batches = stepsInLoop ? 0 : (groupCount + kernel->batch - 1) / kernel->batch;
+        const int batchSize = batches == 0 ? groupCount : (groupCount + batches - 1) / batches;
+        for (int first = 0; batches > 0 && first < groupCount; first += batchSize) {
             renderBatch(first, std::min(batchSize, groupCount - first), chunkStart, chunkEnd,
                         firstRefresh, length);
         }
-        kernel->sumRows(columns.data(), kRunChunk, count, chunkEnd - chunkStart, out + chunkStart);
+                kernel->sumRows(columns.data(), kRunChunk, count, chunkEnd - chunkStart, out + chunkStart);
         // Rows of voices that left in this chunk read 0 in every later chunk.
         for (int r = 0; r < rowsToClear; ++r) {
             float* const outputs = row(clearRows[r]);
@@ -84,6 +80,49 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
         if (!left[k]) list[kept++] = list[k];
     }
     return kept;
+}
+
+void VoiceRunRenderer::renderSteppingChunk(int chunkStart, int chunkEnd, int firstRefresh,
+                                           int length) {
+    // The groups' steps go with their oscillators, until a step would end a
+    // release: from there the chunk is stepped ahead, which finds where the
+    // voice leaves, and rendered as any other.
+    OscillatorLanes* batch[kMaxBatch];
+    EnvelopeLanes* envelopeBatch[kMaxBatch];
+    int nextSteps[kMaxBatch];
+    for (int g = 0; g < groupCount; ++g) {
+        batch[g] = &groups[g].lanes;
+        envelopeBatch[g] = &envelopesOf(groups[g]);
+    }
+    bool inLoop = true;
+    int t = chunkStart;
+    for (;;) {
+        int until = chunkEnd;
+        for (int g = 0; g < groupCount; ++g) until = std::min(until, groups[g].nextEvent);
+        if (until > t) {
+            if (inLoop) {
+                for (int g = 0; g < groupCount; ++g) nextSteps[g] = groups[g].nextStep - chunkStart;
+                const int reached =
+                    chunkStart + kernel->oscillateStepping(batch, envelopeBatch, nextSteps, groupCount,
+                                                           kWideShapeTableValues.data(),
+                                                           t - chunkStart, until - chunkStart);
+                for (int g = 0; g < groupCount; ++g) groups[g].nextStep = chunkStart + nextSteps[g];
+                if (reached < until) {
+                    inLoop = false;
+                    kernelStepAhead(reached, chunkStart, chunkEnd, firstRefresh, length);
+                    t = reached;
+                    continue;
+                }
+            } else {
+                kernel->oscillate(batch, groupCount, t - chunkStart, until - chunkStart);
+            }
+            t = until;
+        }
+        if (t >= chunkEnd) break;
+        for (int g = 0; g < groupCount; ++g) {
+            if (groups[g].nextEvent == t) handleEvents(groups[g], t, chunkStart, firstRefresh, length);
+        }
+    }
 }
 
 void VoiceRunRenderer::renderBatch(int first, int count, int chunkStart, int chunkEnd,
@@ -153,6 +192,13 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
         group.leader = -1;
     }
     if (kernelSteps) findLeaders();
+    // A few groups that all step, each its own steps, take them in the
+    // oscillators' loop. (Groups that share steps take them once, ahead.)
+    stepsInLoop = kernelSteps && kernel->oscillateStepping != nullptr &&
+                  groupCount <= kernel->steppingBatch;
+    for (int g = 0; g < groupCount && stepsInLoop; ++g) {
+        stepsInLoop = !groups[g].stands && groups[g].leader < 0;
+    }
     for (int g = 0; g < groupCount; ++g) {
         Group& group = groups[g];
         const bool scheduled = steppingAhead && !group.stands;
@@ -320,7 +366,7 @@ void VoiceRunRenderer::endLane(Group& group, int l, int t, int chunkStart) {
     group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
 }
 
-void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRefresh,
+void VoiceRunRenderer::kernelStepAhead(int from, int chunkStart, int chunkEnd, int firstRefresh,
                                        int length) {
     EnvelopeLanes* lanes[kMaxGroups];
     double* gainRows[kMaxGroups];
@@ -330,23 +376,23 @@ void VoiceRunRenderer::kernelStepAhead(int chunkStart, int chunkEnd, int firstRe
         Group& group = groups[g];
         if (group.stands || group.leader >= 0) continue;
         lanes[count] = &envelopesOf(group);
-        gainRows[count] = scheduleOf(group);
-        nextSteps[count] = group.nextStep - chunkStart;
+        gainRows[count] = scheduleOf(group) + (from - chunkStart) * kMaxLanes;
+        nextSteps[count] = group.nextStep - from;
         ++count;
     }
-    kernel->stepEnvelopes(lanes, gainRows, nextSteps, count, wideTable.data(),
-                          chunkEnd - chunkStart);
+    kernel->stepEnvelopes(lanes, gainRows, nextSteps, count, kWideShapeTableValues.data(),
+                          chunkEnd - from);
     count = 0;
     for (int g = 0; g < groupCount; ++g) {
         Group& group = groups[g];
         if (group.stands) continue;
         const Group& stepper = stepperOf(group);
-        group.nextStep = group.leader < 0 ? chunkStart + nextSteps[count++] : stepper.nextStep;
+        group.nextStep = group.leader < 0 ? from + nextSteps[count++] : stepper.nextStep;
         for (int l = 0; l < kernel->lanes; ++l) {
             Lane& lane = group.lane[l];
             const int endedAt = envelopesOf(stepper).endedAt[l];
             if (endedAt < 0 || lane.voice == nullptr || lane.done || lane.stop != kNever) continue;
-            const int leave = refreshAfter(chunkStart + endedAt, firstRefresh);
+            const int leave = refreshAfter(from + endedAt, firstRefresh);
             if (leave < length) lane.stop = leave;
         }
         updateNextEvent(group);

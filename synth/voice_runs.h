@@ -20,12 +20,20 @@
 // group steps and the others read its schedule, since the same envelope
 // state, stepped on the same samples, goes through the same values.
 //
+// A run of a few groups, all stepping, takes its steps inside the
+// oscillators' loop where the kernel can, rather than ahead of it, so that
+// the chains overlap; only where a step ends a release is the rest of that
+// chunk stepped ahead.
+//
 // A run is given the list at its start and the samples at which the list is
 // refreshed; a voice ending inside the run renders up to the first refresh
 // after its end and is dropped from the list there, as the engine's rebuild
 // would drop it. No voice starts inside a run.
 //
 // Threads: audio thread only; allocates nothing (all space is held here).
+// That space is left uninitialised: every run writes what it reads, so the
+// pages of groups, gain schedules and rows that no run needs are never
+// touched (the plug-in loads without faulting them in).
 #pragma once
 
 #include <array>
@@ -79,7 +87,13 @@ private:
         // steps and writes the gains for both), or -1: this one steps its own.
         int leader;
     };
-    static constexpr int kMaxGroups = kNumVoices + 8;
+    // Voices are grouped by the phase of their steps (kSamplesPerStep phases,
+    // and one for voices outside them), each phase's groups full but its
+    // last: with at least two lanes a group (every kernel has), no more
+    // groups than this can form.
+    static constexpr int kPhaseKinds = kSamplesPerStep + 1;
+    static constexpr int kMinLanes = 2;
+    static constexpr int kMaxGroups = (kNumVoices + kPhaseKinds * (kMinLanes - 1)) / kMinLanes;
     static constexpr int kRows = kNumVoices + 1;  // the last row takes filler lanes
 
     void formGroups(ToneVoice* voices, const int32_t* list, int count, int firstRefresh,
@@ -95,8 +109,11 @@ private:
     // Steps the envelopes of a group's lanes over the chunk and writes its
     // gain schedule.
     void stepAhead(Group& group, int chunkStart, int chunkEnd, int firstRefresh, int length);
-    // The same for every group that steps, by the kernel, all at once.
-    void kernelStepAhead(int chunkStart, int chunkEnd, int firstRefresh, int length);
+    // The same for every group that steps, by the kernel, all at once, from
+    // the chunk's sample `from` on.
+    void kernelStepAhead(int from, int chunkStart, int chunkEnd, int firstRefresh, int length);
+    // A chunk of a run whose groups the kernel steps in its oscillator loop.
+    void renderSteppingChunk(int chunkStart, int chunkEnd, int firstRefresh, int length);
     void endLane(Group& group, int l, int t, int chunkStart);
     void loadEnvelope(Group& group, int l);
     void storeEnvelope(Group& group, int l);
@@ -121,19 +138,16 @@ private:
     const OscillatorKernel* kernel;  // the current run's
     bool steppingAhead = false;      // the current run's pitch envelopes are all off
     bool kernelSteps = false;        // ... and the kernel steps the envelopes
-    // The voices' shape table widened to double, for the kernel's steps, and
-    // the table it was made from.
-    std::array<double, kShapeTableSize> wideTable{};
-    const float* wideTableOf = nullptr;
+    bool stepsInLoop = false;        // ... of its few groups, inside the oscillators' loop
     int groupCount = 0;
-    alignas(32) std::array<Group, kMaxGroups> groups{};
+    alignas(32) std::array<Group, kMaxGroups> groups;
     // Lane l's gain for chunk sample t at [t * kMaxLanes + l], while stepping ahead.
     struct alignas(32) GainSchedule {
         double gains[kRunChunk * kMaxLanes];
     };
-    std::array<GainSchedule, kMaxGroups> schedules{};
-    std::array<EnvelopeLanes, kMaxGroups> envelopes{};
-    alignas(32) std::array<float, kRows * kRunChunk> columns{};
+    std::array<GainSchedule, kMaxGroups> schedules;
+    std::array<EnvelopeLanes, kMaxGroups> envelopes;
+    alignas(32) std::array<float, kRows * kRunChunk> columns;
     std::array<bool, kNumVoices> left{};  // by list position: dropped during this run
     std::array<int, kNumVoices> clearRows{};
     int rowsToClear = 0;

@@ -10,6 +10,7 @@ namespace tbhost {
 using Arguments = std::vector<std::string>;
 
 int runInfoCommand(const Arguments& args);
+int runListCommand(const Arguments& args);
 int runEditCommand(const Arguments& args);
 int runRenderCommand(const Arguments& args);
 // Built on Linux with JACK only (TONEBIRD_HAVE_PLAY).

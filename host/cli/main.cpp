@@ -17,6 +17,8 @@ void printUsage(std::FILE* out) {
                  "commands:\n"
                  "  info PLUGIN    show what a host sees of a VST 2 plug-in: identity,\n"
                  "                 flags, pins, canDo answers, programs and parameters\n"
+                 "  list [--json]  list the VST 2 plug-ins in the search folders: name,\n"
+                 "                 vendor, kind, pins, unique ID and file\n"
                  "  render PLUGIN INPUT.mid OUTPUT.wav|OUTPUT.flac [options]\n"
                  "                 play a MIDI file through a plug-in into a sound file\n"
                  "                 ('tonebird-host render --help' lists the options)\n"
@@ -40,6 +42,9 @@ void printUsage(std::FILE* out) {
 int runCommand(const std::string& command, const tbhost::Arguments& args) {
     if (command == "info") {
         return tbhost::runInfoCommand(args);
+    }
+    if (command == "list") {
+        return tbhost::runListCommand(args);
     }
     if (command == "render") {
         return tbhost::runRenderCommand(args);

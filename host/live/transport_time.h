@@ -27,7 +27,10 @@ struct TransportState {
 
 constexpr double kDefaultTempo = 120.0;
 
-// [any-thread] The time info for state; allocates nothing.
+// [any-thread] The time info for state; allocates nothing. The fields come
+// from whichever client is timebase master and are checked: a position out
+// of its bounds (a bar before the first, a tick beyond its beat, a tempo or
+// metre of 0, NaN or 3e38) is ignored, as when there is no master.
 VstTimeInfo timeInfoFor(const TransportState& state);
 
 }  // namespace tbhost

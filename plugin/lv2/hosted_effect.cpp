@@ -1,5 +1,9 @@
 #include "hosted_effect.h"
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 // The entry point of the instrument linked into this library.
 extern "C" AEffect* TONEBIRD_VST_CALL VSTPluginMain(audioMasterCallback host);
 
@@ -7,9 +11,15 @@ namespace tblv2 {
 
 namespace {
 
-// The owner whose entry point call is running: the first callbacks come before
-// the effect exists, so they cannot be told apart by their AEffect.
-thread_local EffectHost* constructingHost = nullptr;
+// The owner whose entry point call is running, and the thread running it: the
+// first callbacks come before the effect exists, so they cannot be told apart
+// by their AEffect. One entry point call at a time. Plain globals rather than
+// a thread_local: a library loaded by dlopen gets its thread-local storage
+// from the C library on each thread's first touch (an allocation, on the audio
+// thread's first callback), and this library keeps none.
+std::mutex constructing;
+std::atomic<EffectHost*> constructingHost{nullptr};
+std::atomic<std::thread::id> constructingThread{};
 
 constexpr VstIntPtr kHostVersion = 2400;
 
@@ -18,9 +28,11 @@ VstIntPtr TONEBIRD_VST_CALL hostCallback(AEffect* effect, VstInt32 opcode, VstIn
     if (opcode == audioMasterVersion) {
         return kHostVersion;  // the same for every owner, asked before there is an effect
     }
-    EffectHost* host = constructingHost;
+    EffectHost* host = nullptr;
     if (effect != nullptr && effect->user != nullptr) {
         host = static_cast<EffectHost*>(effect->user);
+    } else if (constructingThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        host = constructingHost.load(std::memory_order_relaxed);
     }
     return host != nullptr ? host->answer(opcode, index, value, ptr, opt) : 0;
 }
@@ -35,10 +47,15 @@ HostedEffect::~HostedEffect() {
 }
 
 bool HostedEffect::create(EffectHost* host) {
-    EffectHost* previous = constructingHost;
-    constructingHost = host;
-    AEffect* made = VSTPluginMain(hostCallback);
-    constructingHost = previous;
+    AEffect* made = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(constructing);
+        constructingHost.store(host, std::memory_order_relaxed);
+        constructingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        made = VSTPluginMain(hostCallback);
+        constructingThread.store(std::thread::id(), std::memory_order_relaxed);
+        constructingHost.store(nullptr, std::memory_order_relaxed);
+    }
     if (made == nullptr || made->magic != kEffectMagic) {
         return false;
     }

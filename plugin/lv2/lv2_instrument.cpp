@@ -113,7 +113,7 @@ void Lv2Instrument::readBlockLength(const LV2_Feature* const* features) {
 
 void Lv2Instrument::connectPort(std::uint32_t port, void* data) {
     if (port < kParameterCount) {
-        controls[port] = static_cast<const float*>(data);
+        controls[port].store(static_cast<const float*>(data), std::memory_order_relaxed);
     } else if (port == kMidiInPort) {
         midiIn = static_cast<const LV2_Atom_Sequence*>(data);
     } else if (port == kMidiOutPort) {
@@ -127,12 +127,23 @@ void Lv2Instrument::activate() { effect.dispatch(effMainsChanged, 0, 1); }
 
 void Lv2Instrument::deactivate() { effect.dispatch(effMainsChanged, 0, 0); }
 
+float Lv2Instrument::portValue(std::uint32_t index) const {
+    const float* port = controls[index].load(std::memory_order_relaxed);
+    if (port == nullptr) {
+        return effect.getParameter(static_cast<VstInt32>(index));
+    }
+    // The host's own float, which its threads may write while save reads it.
+    float value;
+    __atomic_load(port, &value, __ATOMIC_RELAXED);
+    return value;
+}
+
 void Lv2Instrument::applyControlChanges() {
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-        if (controls[i] == nullptr) {
+        if (controls[i].load(std::memory_order_relaxed) == nullptr) {
             continue;
         }
-        const float value = *controls[i];
+        const float value = portValue(i);
         if (!sameBits(value, appliedValues[i])) {
             appliedValues[i] = value;
             effect.setParameter(static_cast<VstInt32>(i), value);
@@ -226,7 +237,7 @@ LV2_State_Status Lv2Instrument::save(LV2_State_Store_Function store, LV2_State_H
     vector.body.child_size = sizeof(float);
     vector.body.child_type = urids.atomFloat;
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-        vector.values[i] = effect.getParameter(static_cast<VstInt32>(i));
+        vector.values[i] = portValue(i);
     }
     LV2_State_Status status = store(handle, urids.stateProgram, &program, sizeof(program),
                                     urids.atomInt, kStateFlags);
@@ -260,9 +271,11 @@ LV2_State_Status Lv2Instrument::restore(LV2_State_Retrieve_Function retrieve,
             }
         }
     }
-    // The ports' values as the host restores them count as already applied.
+    // What the ports hold now counts as applied, so that the next cycle keeps
+    // the restored values; a port the host writes afterwards (as hosts that
+    // restore the ports' values too do) differs from it and is applied.
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-        appliedValues[i] = effect.getParameter(static_cast<VstInt32>(i));
+        appliedValues[i] = portValue(i);
     }
     return LV2_STATE_SUCCESS;
 }

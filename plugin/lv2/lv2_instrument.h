@@ -5,8 +5,8 @@
 //
 // Threads: as LV2 asks. instantiate, activate, deactivate, restore and the
 // destructor run on the host's instantiation thread; connectPort and run on
-// the audio thread; save may run while run does (it only reads floats the
-// audio thread may be writing, through the effect's relaxed atomics).
+// the audio thread; save may run while run does (it only reads the ports'
+// addresses and values, and the effect's program, with relaxed loads).
 #pragma once
 
 #include <lv2/atom/atom.h>
@@ -14,6 +14,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,10 +44,15 @@ public:
     // [audio-thread] One cycle of frames; allocates nothing.
     void run(std::uint32_t frames);
 
-    // [any-thread] Stores the current program and the twelve values.
+    // [any-thread] Stores the current program and the twelve values as the control ports
+    // hold them now (a host may save right after writing them, before the
+    // next cycle has applied them); an unconnected port's value is the
+    // instrument's own.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     // [main-thread] Chooses the stored program, then sets the stored values;
-    // a key of the wrong type or size is left out.
+    // a key of the wrong type or size is left out. What the ports hold at
+    // this moment counts as applied: only a port written after the restore
+    // changes the restored sound.
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -69,6 +75,9 @@ private:
     bool start(const LV2_Feature* const* features);
     void readBlockLength(const LV2_Feature* const* features);
     void applyControlChanges();
+    // The value the control port of parameter index holds now, or the
+    // instrument's own value when the port is not connected.
+    float portValue(std::uint32_t index) const;
     void renderBlock(std::uint32_t offset, std::uint32_t frames);
 
     LV2_URID_Map* map;
@@ -76,7 +85,8 @@ private:
     double rate;
     std::uint32_t maxBlock = kDefaultMaxBlock;
 
-    const float* controls[kParameterCount] = {};
+    // Written by connectPort, read by save on another thread too.
+    std::atomic<const float*> controls[kParameterCount] = {};
     float appliedValues[kParameterCount] = {};
     const LV2_Atom_Sequence* midiIn = nullptr;
     LV2_Atom_Sequence* midiOut = nullptr;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -53,10 +54,76 @@ const char* const kPrefixes =
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+// What hosts show of a control port besides its name and range, by the
+// parameter's name. The values stay the plug-in's own 0 to 1.
+enum class PortDisplay {
+    kPlain,
+    kOctaveSwitch,  // the five values the editor's switches write, named by octave
+    kStageTime,     // a part of its envelope's length
+    kLevel,         // a level, 1 the highest
+    kLength,        // 5 seconds at 1
+};
+
+struct PortDescription {
+    const char* parameter;
+    PortDisplay display;
+    const char* comment;
+};
+
+const PortDescription kPortDescriptions[] = {
+    {"Octave", PortDisplay::kOctaveSwitch,
+     "Transposes notes started from now on, from two octaves down to two up"},
+    {"AEnv - A", PortDisplay::kStageTime, "Amplitude attack time, as a part of AEnv Len"},
+    {"AEnv - D", PortDisplay::kStageTime, "Amplitude decay time, as a part of AEnv Len"},
+    {"AEnv - S", PortDisplay::kLevel, "Amplitude sustain level (linear gain)"},
+    {"AEnv - R", PortDisplay::kStageTime, "Amplitude release time, as a part of AEnv Len"},
+    {"AEnv Len", PortDisplay::kLength, "Time scale of the amplitude envelope: 5 s at 1"},
+    {"PEnv - A", PortDisplay::kStageTime, "Pitch attack time, as a part of PEnv Len"},
+    {"PEnv - D", PortDisplay::kStageTime, "Pitch decay time, as a part of PEnv Len"},
+    {"PEnv - S", PortDisplay::kLevel, "Pitch sustain level"},
+    {"PEnv - R", PortDisplay::kStageTime, "Pitch release time, as a part of PEnv Len"},
+    {"PEnv Len", PortDisplay::kLength, "Time scale of the pitch envelope: 5 s at 1"},
+    {"PEnv Dep", PortDisplay::kPlain, "Depth of the pitch envelope; 0 switches it off"},
+};
+
+// The octave switches' values (switch index x 0.25) and their names.
+struct ScalePoint {
+    const char* label;
+    float value;
+};
+const ScalePoint kOctaveScalePoints[] = {
+    {"-2", 0.0f}, {"-1", 0.25f}, {"0", 0.5f}, {"+1", 0.75f}, {"+2", 1.0f},
+};
+
+// The unit of an envelope's length: five seconds, so that a host converting
+// to seconds shows the length itself.
+const char* const kLengthUnit =
+    "[\n"
+    "            a units:Unit ;\n"
+    "            rdfs:label \"five seconds\" ;\n"
+    "            units:symbol \"x 5 s\" ;\n"
+    "            units:render \"%.3f x 5 s\" ;\n"
+    "            units:conversion [\n"
+    "                units:to units:s ;\n"
+    "                units:factor 5.0\n"
+    "            ]\n"
+    "        ]";
+
+const PortDescription* descriptionOf(const std::string& parameter) {
+    for (const PortDescription& description : kPortDescriptions) {
+        if (parameter == description.parameter) {
+            return &description;
+        }
+    }
+    return nullptr;
+}
 
 // An LV2 port symbol from a display name: lower case, every run of other
 // characters one underscore ("AEnv - A" -> "aenv_a").
@@ -178,7 +245,31 @@ void writeControlPort(std::ostringstream& out, std::uint32_t index, const Parame
         << "        lv2:name " << quoted(parameter.name) << " ;\n"
         << "        lv2:default " << number(parameter.defaultValue) << " ;\n"
         << "        lv2:minimum 0.0 ;\n"
-        << "        lv2:maximum 1.0\n";
+        << "        lv2:maximum 1.0";
+    const PortDescription* description = descriptionOf(parameter.name);
+    if (description != nullptr) {
+        out << " ;\n        rdfs:comment " << quoted(description->comment);
+        switch (description->display) {
+            case PortDisplay::kOctaveSwitch:
+                out << " ;\n        lv2:scalePoint";
+                for (size_t k = 0; k < std::size(kOctaveScalePoints); ++k) {
+                    out << (k == 0 ? " [\n" : " , [\n") << "            rdfs:label "
+                        << quoted(kOctaveScalePoints[k].label) << " ;\n            rdf:value "
+                        << number(kOctaveScalePoints[k].value) << "\n        ]";
+                }
+                break;
+            case PortDisplay::kStageTime:
+            case PortDisplay::kLevel:
+                out << " ;\n        units:unit units:coef";
+                break;
+            case PortDisplay::kLength:
+                out << " ;\n        units:unit " << kLengthUnit;
+                break;
+            case PortDisplay::kPlain:
+                break;
+        }
+    }
+    out << "\n";
 }
 
 std::string pluginText(const Instrument& instrument) {

@@ -9,6 +9,7 @@
 
 #include "editor_fixture.h"
 #include "png_decoder.h"
+#include "tone_engine.h"
 
 namespace {
 
@@ -204,63 +205,94 @@ TEST_F(EditorFixture, BitmapsAreHeldWhileOpenAndLoadedAgainOnReopen) {
     }
 }
 
+// The switch lit for an "Octave" value is that of the octave the engine
+// plays: below 0.2 two octaves down, then one switch up at each of 0.2, 0.4,
+// 0.6 and 0.8. Index 0 is -2, 4 is +2.
 struct OctaveCase {
     float value;
-    int onOpen;    // index lit when the window opens with this value
-    int onChange;  // index lit when the value comes while it is open
+    int index;
 };
 
 const OctaveCase kOctaveCases[] = {
-    {0.725f, 2, 3},  // "Simple Whistle": 2.9
-    {0.125f, 0, 1},  // 0.5 is not below 0.5
-    {0.0f, 0, 0},    {0.25f, 1, 1},  {0.5f, 2, 2},    {0.75f, 3, 3},  {1.0f, 4, 4},
-    {0.1249f, 0, 0}, {0.375f, 1, 2}, {0.3749f, 1, 1}, {0.625f, 2, 3}, {0.875f, 3, 4},
-    {0.8749f, 3, 3}, {0.999f, 3, 4}, {0.2499f, 0, 1},
+    // The five values a click sends light the switch that sent them.
+    {0.0f, 0}, {0.25f, 1}, {0.5f, 2}, {0.75f, 3}, {1.0f, 4},
+    // The factory programs' other values: "Sub Thing", "Simple Whistle", "Woup".
+    {0.275f, 1}, {0.725f, 3}, {0.733f, 3},
+    // Either side of each threshold.
+    {0.1999f, 0}, {0.2f, 1}, {0.3999f, 1}, {0.4f, 2}, {0.5999f, 2}, {0.6f, 3},
+    {0.7999f, 3}, {0.8f, 4},
+    // Where rounding to the nearest click value would light another switch.
+    {0.125f, 0}, {0.375f, 1}, {0.625f, 3}, {0.875f, 4}, {0.999f, 4},
 };
 
-TEST_F(EditorFixture, OctaveIndexWhenTheWindowOpensIsTheIntegerPart) {
+TEST_F(EditorFixture, OctaveSwitchOnOpeningIsTheOctaveThatSounds) {
     for (const OctaveCase& c : kOctaveCases) {
         SCOPED_TRACE(testing::Message() << "octave " << c.value);
         plugin->setParameter(kOctave, c.value);
         openEditor();
-        EXPECT_EQ(editor->getOctaveIndex(), c.onOpen);
-        EXPECT_EQ(litSwitch(), 4 - c.onOpen);
+        EXPECT_EQ(editor->getOctaveIndex(), c.index);
+        EXPECT_EQ(litSwitch(), 4 - c.index);
         closeEditor();
     }
 }
 
-TEST_F(EditorFixture, OctaveIndexOnAChangeIsTheNearest) {
+TEST_F(EditorFixture, OctaveSwitchOnAChangeIsTheOctaveThatSounds) {
     openEditor();
     for (const OctaveCase& c : kOctaveCases) {
         SCOPED_TRACE(testing::Message() << "octave " << c.value);
         plugin->setParameter(kOctave, c.value);
         idle();
-        EXPECT_EQ(editor->getOctaveIndex(), c.onChange);
-        EXPECT_EQ(litSwitch(), 4 - c.onChange);
+        EXPECT_EQ(editor->getOctaveIndex(), c.index);
+        EXPECT_EQ(litSwitch(), 4 - c.index);
     }
     EXPECT_TRUE(reported().automations.empty());
 }
 
-TEST_F(EditorFixture, OctaveValuesOutsideTheRangeLightAnEndSwitch) {
-    EXPECT_EQ(TonebirdEditor::octaveIndexOnOpen(-0.5f), 0);
-    EXPECT_EQ(TonebirdEditor::octaveIndexOnOpen(1.5f), 4);
-    EXPECT_EQ(TonebirdEditor::octaveIndexOnOpen(1.0e30f), 4);
-    EXPECT_EQ(TonebirdEditor::octaveIndexOnChange(-0.5f), 0);
-    EXPECT_EQ(TonebirdEditor::octaveIndexOnChange(7.0f), 4);
+TEST_F(EditorFixture, OctaveValuesOutsideTheRangeLightTheEndSwitchThatSounds) {
+    EXPECT_EQ(TonebirdEditor::octaveIndexFor(-0.5f), 0);
+    EXPECT_EQ(TonebirdEditor::octaveIndexFor(1.5f), 4);
+    EXPECT_EQ(TonebirdEditor::octaveIndexFor(1.0e30f), 4);
+    EXPECT_EQ(TonebirdEditor::octaveIndexFor(-1.0e30f), 0);
     plugin->setParameter(kOctave, 3.0f);
     openEditor();
     EXPECT_EQ(litSwitch(), 0);
 }
 
-TEST_F(EditorFixture, SimpleWhistleLightsZeroOnOpenAndPlusOneOnSelection) {
-    setProgram(3);
-    openEditor();
-    EXPECT_EQ(litSwitch(), 2);  // the 0 switch
-    setProgram(4);
-    idle();
-    setProgram(3);
-    idle();
-    EXPECT_EQ(litSwitch(), 1);  // the +1 switch
+// Every factory program, the window opened on it and the program chosen while
+// it is open: the lit switch is the octave a note of it plays, read from the
+// engine's voice.
+TEST_F(EditorFixture, EveryProgramLightsTheOctaveItsNotesPlay) {
+    const float switchFactors[] = {4.0f, 2.0f, 1.0f, 0.5f, 0.25f};  // top (+2) to bottom
+    for (VstInt32 program = 0; program < kTonebirdPrograms; ++program) {
+        SCOPED_TRACE(testing::Message() << "program " << program);
+        setProgram(program);
+        const float playing = plugin->getEngine()->getVoice(0).getOctaveFactor();
+        openEditor();
+        ASSERT_GE(litSwitch(), 0);
+        EXPECT_EQ(switchFactors[litSwitch()], playing) << "on opening";
+        setProgram((program + 1) % kTonebirdPrograms);
+        idle();
+        setProgram(program);
+        idle();
+        ASSERT_GE(litSwitch(), 0);
+        EXPECT_EQ(switchFactors[litSwitch()], playing) << "on a change";
+        closeEditor();
+    }
+}
+
+TEST_F(EditorFixture, SimpleWhistleAndWoupLightPlusOne) {
+    for (VstInt32 program : {3, 4}) {
+        SCOPED_TRACE(testing::Message() << "program " << program);
+        setProgram(program);
+        openEditor();
+        EXPECT_EQ(litSwitch(), 1);  // +1, on opening
+        setProgram(0);
+        idle();
+        setProgram(program);
+        idle();
+        EXPECT_EQ(litSwitch(), 1);  // and on a change
+        closeEditor();
+    }
 }
 
 TEST_F(EditorFixture, ClickOnTheLitSwitchSendsItsValueAgain) {

@@ -151,12 +151,12 @@ TEST_F(PluginByName, WhenMissingTheErrorSaysWhereItLooked) {
                           unset("lxvst", "vst"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "tonebird-host: no plug-in 'no-such-plugin': no file of that name, and no "
-                       "no-such-plugin.so in " +
+                       "no-such-plugin.so nor plug-in of that name in " +
                            path("none") + ", " + path("lxvst") + ", " + path("vst") + ", " +
                            path("home/.vst") + ", " + path("home/.lxvst") +
                            ", /usr/local/lib/vst, /usr/local/lib/lxvst, /usr/local/lib64/vst, "
                            "/usr/local/lib64/lxvst, /usr/lib/vst, /usr/lib/lxvst, /usr/lib64/vst, "
-                           "/usr/lib64/lxvst\n");
+                           "/usr/lib64/lxvst ('tonebird-host list' shows the plug-ins there)\n");
 }
 
 TEST_F(PluginByName, EveryCommandFindsItTheSameWay) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace tbhost {
 namespace {
 
@@ -69,6 +73,77 @@ TEST(TransportTime, BarsBeatsAndTicksOfATimebaseMaster) {
         EXPECT_NE(info.flags & kVstPpqPosValid, 0);
         EXPECT_NE(info.flags & kVstBarsValid, 0);
     }
+}
+
+// Any client can be timebase master: fields no song has are ignored, and
+// the position is the one without a master (the sanitizer build stops at
+// any signed overflow or float-to-int conversion out of range on the way).
+TEST(TransportTime, PositionsOfAHostileTimebaseMasterAreIgnored) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::int32_t bar, beat, tick;
+        double beatsPerBar, beatType, ticksPerBeat, bpm;
+    };
+    const Case cases[] = {
+        {"bar INT32_MIN", INT32_MIN, 1, 0, 4, 4, 1920, 120},
+        {"bar 0", 0, 1, 0, 4, 4, 1920, 120},
+        {"bar INT32_MAX", INT32_MAX, 1, 0, 4, 4, 1920, 120},
+        {"beat INT32_MIN", 2, INT32_MIN, 0, 4, 4, 1920, 120},
+        {"beat past its bar", 2, 6, 0, 4, 4, 1920, 120},
+        {"tick negative", 2, 1, -1, 4, 4, 1920, 120},
+        {"tick past its beat", 2, 1, 1920, 4, 4, 1920, 120},
+        {"tick INT32_MAX", 2, 1, INT32_MAX, 4, 4, 1920, 120},
+        {"beats per bar 3e38", 2, 1, 0, 3e38, 4, 1920, 120},
+        {"beats per bar NaN", 2, 1, 0, nan, 4, 1920, 120},
+        {"beats per bar 0", 2, 1, 0, 0, 4, 1920, 120},
+        {"beat type 3e38", 2, 1, 0, 4, 3e38, 1920, 120},
+        {"beat type -4", 2, 1, 0, 4, -4, 1920, 120},
+        {"ticks per beat 3e38", 2, 1, 0, 4, 4, 3e38, 120},
+        {"ticks per beat infinite", 2, 1, 0, 4, 4, infinity, 120},
+        {"tempo 3e38", 2, 1, 0, 4, 4, 1920, 3e38},
+        {"tempo NaN", 2, 1, 0, 4, 4, 1920, nan},
+        {"tempo 0", 2, 1, 0, 4, 4, 1920, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransportState state;
+        state.frame = 120000;
+        state.sampleRate = 48000.0;
+        state.hasBarBeat = true;
+        state.bar = c.bar;
+        state.beat = c.beat;
+        state.tick = c.tick;
+        state.beatsPerBar = c.beatsPerBar;
+        state.beatType = c.beatType;
+        state.ticksPerBeat = c.ticksPerBeat;
+        state.beatsPerMinute = c.bpm;
+        const VstTimeInfo info = timeInfoFor(state);
+        // 2.5 s at 120 beats a minute in 4/4: five quarters, the second bar.
+        EXPECT_DOUBLE_EQ(info.ppqPos, 5.0);
+        EXPECT_DOUBLE_EQ(info.barStartPos, 4.0);
+        EXPECT_DOUBLE_EQ(info.tempo, 120.0);
+        EXPECT_EQ(info.timeSigNumerator, 4);
+        EXPECT_EQ(info.timeSigDenominator, 4);
+    }
+}
+
+TEST(TransportTime, TheFurthestBelievedPositionStaysFinite) {
+    TransportState state;
+    state.hasBarBeat = true;
+    state.bar = 10000000;
+    state.beat = 256;
+    state.tick = 999999;
+    state.beatsPerBar = 256.0;
+    state.beatType = 1.0;
+    state.ticksPerBeat = 1000000.0;
+    state.beatsPerMinute = 10000.0;
+    const VstTimeInfo info = timeInfoFor(state);
+    // (9999999 bars x 256 + 255 beats + 0.999999) x 4 quarters a beat.
+    EXPECT_DOUBLE_EQ(info.ppqPos, (9999999.0 * 256.0 + 255.0 + 0.999999) * 4.0);
+    EXPECT_EQ(info.timeSigNumerator, 256);
+    EXPECT_EQ(info.timeSigDenominator, 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "child_process.h"
 #include "lv2_bundle_layout.h"
+#include "lv2_world_folder.h"
 #include "jack_test_server.h"
 
 namespace {
@@ -67,6 +68,7 @@ protected:
         bool missing = false;
         ASSERT_TRUE(jack.start(&error, &missing, 48000, 256, JackTestServer::Mode::asynchronous))
             << error;
+        ASSERT_EQ(world.error(), "");
         char folder[] = "/tmp/tonebird-jalv-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         tempFolder = folder;
@@ -90,7 +92,7 @@ protected:
 
     std::vector<std::string> jalvEnvironment() const {
         std::vector<std::string> variables = clientEnvironment(jack);
-        variables.push_back(std::string("LV2_PATH=") + TONEBIRD_LV2_FOLDER + ":/usr/lib/lv2");
+        variables.push_back(world.environment());
         // A sanitized bundle needs the sanitizer's runtime loaded first; jalv's
         // own allocations at exit are not the bundle's to answer for.
         const std::string preload = TONEBIRD_SANITIZER_PRELOAD;
@@ -102,6 +104,8 @@ protected:
     }
 
     JackTestServer jack;
+    // jalv's whole LV2 world: the bundle and the vocabularies.
+    tblv2test::Lv2WorldFolder world;
     std::string tempFolder;
     std::string fifo;
     int commands = -1;

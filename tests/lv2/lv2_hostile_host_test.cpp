@@ -22,7 +22,9 @@ constexpr float kRate = 48000.0f;
 
 class Lv2HostileHostTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found"; }
+    void SetUp() override {
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
+    }
 
     Lv2World world;
 };

@@ -34,7 +34,9 @@ const Pattern kPatterns[] = {
 
 class Lv2RenderTest : public ::testing::TestWithParam<std::tuple<int, int>> {
 protected:
-    void SetUp() override { ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found"; }
+    void SetUp() override {
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
+    }
 
     Lv2World world;
 };

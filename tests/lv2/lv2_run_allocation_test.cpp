@@ -18,7 +18,7 @@ using namespace tblv2test;
 
 TEST(Lv2RunAllocation, RunAllocatesNothing) {
     Lv2World world;
-    ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found";
+    ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
 
     auto instance = std::make_unique<Lv2TestInstance>(world, 48000.0, 256);
     ASSERT_TRUE(instance->valid());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "paired_render.h"
+#include "private_lv2_folder.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ StoredState stateOf(UridMap& urids, std::int32_t program, const std::vector<floa
 
 class Lv2StateTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found"; }
+    void SetUp() override {
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
+    }
 
     LilvState* saveFrom(Lv2TestInstance& instance) {
         return lilv_state_new_from_instance(world.plugin(), instance.lilvInstance(),
@@ -259,6 +262,160 @@ TEST_F(Lv2PresetTest, EachPresetIsItsProgram) {
     EXPECT_EQ(seen, std::vector<bool>(8, true));
     lilv_nodes_free(presets);
     lilv_node_free(presetClass);
+}
+
+}  // namespace
+
+namespace {
+
+// Saving and restoring against what the control ports hold, in a world of
+// the bundle alone: a host writes the ports and saves before any cycle has
+// run, and restores a state without writing the ports afterwards.
+class Lv2StatePortsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.ok()) << folder.error();
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not in " << folder.path();
+    }
+
+    StoredState save(Lv2TestInstance& instance) {
+        StoredState saved;
+        EXPECT_EQ(stateInterface(instance)->save(instance.lilvInstance()->lv2_handle,
+                                                 StoredState::store, &saved, 0, nullptr),
+                  LV2_STATE_SUCCESS);
+        return saved;
+    }
+
+    void restore(Lv2TestInstance& instance, StoredState& state) {
+        ASSERT_EQ(stateInterface(instance)->restore(instance.lilvInstance()->lv2_handle,
+                                                    StoredState::retrieve, &state, 0, nullptr),
+                  LV2_STATE_SUCCESS);
+    }
+
+    // The twelve values of a saved state (empty if it has none of the right size).
+    std::vector<float> valuesOf(StoredState& state) {
+        const auto& entry = state.values[world.urids().map(tblv2::kStateParametersUri)];
+        if (entry.second.size() != sizeof(LV2_Atom_Vector_Body) + 12 * sizeof(float)) {
+            return {};
+        }
+        std::vector<float> values(12);
+        std::memcpy(values.data(), entry.second.data() + sizeof(LV2_Atom_Vector_Body),
+                    values.size() * sizeof(float));
+        return values;
+    }
+
+    std::int32_t programOf(StoredState& state) {
+        const auto& entry = state.values[world.urids().map(tblv2::kStateProgramUri)];
+        std::int32_t program = -1;
+        if (entry.second.size() == sizeof(program)) {
+            std::memcpy(&program, entry.second.data(), sizeof(program));
+        }
+        return program;
+    }
+
+    // The song without its parameter changes, so that every value it is
+    // played with is the one the instance was left with.
+    static std::vector<Cycle> songCycles() {
+        Song song = testSong();
+        song.changes.clear();
+        return cyclesOf(song, kPattern);
+    }
+
+    ::testing::AssertionResult soundsLike(Lv2TestInstance& instance, int program,
+                                          const std::vector<float>& values) {
+        VstReference vst(kRate, kMaxBlock);
+        if (!vst.valid()) {
+            return ::testing::AssertionFailure() << "the VST 2 library did not load";
+        }
+        vst.instance().setProgram(program);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            vst.instance().setParameter(static_cast<VstInt32>(i), values[i]);
+        }
+        instance.activate();
+        const std::vector<Cycle> cycles = songCycles();
+        ::testing::AssertionResult same = sameSound(renderLv2(instance, cycles),
+                                                    renderVst(vst, cycles));
+        instance.deactivate();
+        return same;
+    }
+
+    // Program 5 with every value moved off its stored one.
+    std::vector<float> editedValues() {
+        VstReference vst(kRate, kMaxBlock);
+        std::vector<float> values = vst.programValues(5);
+        const float edits[12] = {0.75f,  0.02f, 0.4f,  0.8f, 0.3f,  0.2f,
+                                 0.125f, 0.6f,  0.35f, 0.7f, 0.15f, 0.9f};
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_NE(values[i], edits[i]) << "parameter " << i << " would not change";
+            values[i] = edits[i];
+        }
+        return values;
+    }
+
+    PrivateLv2Folder folder;
+    Lv2World world{folder.path()};
+};
+
+TEST_F(Lv2StatePortsTest, SaveRightAfterPortWritesHoldsThePortValues) {
+    const std::vector<float> values = editedValues();
+    Lv2TestInstance instance(world, kRate, kMaxBlock);
+    ASSERT_TRUE(instance.valid());
+    instance.activate();
+    instance.run(64);  // the defaults applied: program 0's values
+    for (std::int32_t program : {0, 5}) {
+        SCOPED_TRACE(testing::Message() << "program " << program);
+        if (program != 0) {
+            VstReference vst(kRate, kMaxBlock);
+            StoredState chosen = stateOf(world.urids(), program, vst.programValues(program));
+            restore(instance, chosen);
+            instance.run(64);
+        }
+        std::copy(values.begin(), values.end(), instance.controls);
+        StoredState saved = save(instance);  // no cycle between the writes and the save
+        EXPECT_EQ(valuesOf(saved), values);
+        EXPECT_EQ(programOf(saved), program);
+    }
+    instance.deactivate();
+}
+
+TEST_F(Lv2StatePortsTest, RestoreWithoutPortWritesGivesTheSavedSound) {
+    const std::vector<float> values = editedValues();
+    Lv2TestInstance first(world, kRate, kMaxBlock);
+    ASSERT_TRUE(first.valid());
+    {
+        VstReference vst(kRate, kMaxBlock);
+        StoredState program5 = stateOf(world.urids(), 5, vst.programValues(5));
+        restore(first, program5);
+    }
+    first.activate();
+    std::copy(values.begin(), values.end(), first.controls);
+    first.run(64);
+    StoredState saved = save(first);
+    first.deactivate();
+
+    // A fresh instance whose ports keep their defaults: the restore alone
+    // decides what it plays.
+    Lv2TestInstance fresh(world, kRate, kMaxBlock);
+    ASSERT_TRUE(fresh.valid());
+    restore(fresh, saved);
+    EXPECT_TRUE(soundsLike(fresh, 5, values));
+}
+
+TEST_F(Lv2StatePortsTest, PortWrittenAfterTheRestoreChangesTheRestoredSound) {
+    const std::vector<float> values = editedValues();
+    Lv2TestInstance first(world, kRate, kMaxBlock);
+    ASSERT_TRUE(first.valid());
+    std::copy(values.begin(), values.end(), first.controls);
+    StoredState saved = save(first);
+
+    Lv2TestInstance fresh(world, kRate, kMaxBlock);
+    ASSERT_TRUE(fresh.valid());
+    restore(fresh, saved);
+    // The host then moves two controls; the others keep the restored values.
+    std::vector<float> expected = values;
+    expected[3] = fresh.controls[3] = 0.55f;
+    expected[11] = fresh.controls[11] = 0.05f;
+    EXPECT_TRUE(soundsLike(fresh, 0, expected));
 }
 
 }  // namespace

@@ -41,8 +41,12 @@ const char* UridMap::unmap(LV2_URID urid) const {
     return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
 }
 
-Lv2World::Lv2World() : lilvWorld(lilv_world_new()) {
-    LilvNode* path = lilv_new_string(lilvWorld, TONEBIRD_LV2_FOLDER ":/usr/lib/lv2");
+Lv2World::Lv2World(const Lv2WorldFolder& folder) : Lv2World(folder.path()) {
+    folderFault = folder.error();
+}
+
+Lv2World::Lv2World(const std::string& lv2Path) : lilvWorld(lilv_world_new()) {
+    LilvNode* path = lilv_new_string(lilvWorld, lv2Path.c_str());
     lilv_world_set_option(lilvWorld, LILV_OPTION_LV2_PATH, path);
     lilv_node_free(path);
     lilv_world_load_all(lilvWorld);

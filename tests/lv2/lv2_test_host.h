@@ -1,6 +1,7 @@
-// A small LV2 host on lilv for the tests: the world loaded from the built
-// bundle's folder (and the LV2 vocabularies in /usr/lib/lv2), a URID map, and one
-// instance of the instrument with every port's buffer, run cycle by cycle.
+// A small LV2 host on lilv for the tests: the world loaded from a private
+// folder (the built bundle and the LV2 vocabularies, nothing else the machine
+// has), a URID map, and one instance of the instrument with every port's
+// buffer, run cycle by cycle.
 #pragma once
 
 #include <lilv/lilv.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "lv2_bundle_layout.h"
+#include "lv2_world_folder.h"
 
 namespace tblv2test {
 
@@ -43,8 +45,11 @@ private:
 // The lilv world with the instrument's bundle in it.
 class Lv2World {
 public:
-    // Loads every bundle of the build's LV2 folder and /usr/lib/lv2.
-    Lv2World();
+    // Loads every bundle of folder (by default the process's private world:
+    // the build's bundle and the vocabularies) and nothing else.
+    explicit Lv2World(const Lv2WorldFolder& folder = Lv2WorldFolder::standard());
+    // Loads every bundle of lv2Path (folders separated by ':') alone.
+    explicit Lv2World(const std::string& lv2Path);
     ~Lv2World();
     Lv2World(const Lv2World&) = delete;
     Lv2World& operator=(const Lv2World&) = delete;
@@ -52,12 +57,15 @@ public:
     LilvWorld* world() const { return lilvWorld; }
     // The instrument, or null when the world does not have it.
     const LilvPlugin* plugin() const { return instrument; }
+    // Why the world is incomplete (its folder's fault); empty when it is not.
+    const std::string& folderError() const { return folderFault; }
     UridMap& urids() { return uridMap; }
     LilvNode* uri(const char* text) const { return lilv_new_uri(lilvWorld, text); }
 
 private:
     LilvWorld* lilvWorld;
     const LilvPlugin* instrument = nullptr;
+    std::string folderFault;
     UridMap uridMap;
 };
 

@@ -1,26 +1,36 @@
 // Debian's LV2 tools on the built bundle: lv2ls lists the instrument, lv2info
 // shows its ports with the VST 2 library's parameter names, its eight
 // presets with the program names and its X11 UI, lv2_validate finds nothing
-// wrong with its Turtle. A missing tool fails.
+// wrong with its Turtle. The tools see a private world (the bundle, the
+// vocabularies, and in some tests a neighbour bundle of the test's own), never
+// what else the machine has installed. A missing tool fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "lv2_bundle_layout.h"
+#include "lv2_world_folder.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
 
 namespace {
 
-constexpr int kToolLimitMs = 60000;
-const std::string kLv2Path = std::string("LV2_PATH=") + TONEBIRD_LV2_FOLDER + ":/usr/lib/lv2";
+using tblv2test::Lv2WorldFolder;
 
-// Runs a tool of lilv-utils on the build's bundle; its output, or a failure.
-::testing::AssertionResult runTool(const std::vector<std::string>& argv, std::string* out) {
+constexpr int kToolLimitMs = 60000;
+
+// Runs a tool of lilv-utils on world; its output, or a failure.
+::testing::AssertionResult runTool(const Lv2WorldFolder& world,
+                                   const std::vector<std::string>& argv, std::string* out) {
+    if (!world.error().empty()) {
+        return ::testing::AssertionFailure() << world.error();
+    }
     tbtest::ChildProcess tool;
-    if (!tool.start(argv, {kLv2Path})) {
+    if (!tool.start(argv, {world.environment()})) {
         return ::testing::AssertionFailure() << "cannot start " << argv[0];
     }
     if (!tool.waitForExit(kToolLimitMs)) {
@@ -40,6 +50,19 @@ const std::string kLv2Path = std::string("LV2_PATH=") + TONEBIRD_LV2_FOLDER + ":
     return ::testing::AssertionSuccess();
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool listed(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 class Lv2ToolsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,15 +77,35 @@ protected:
     std::unique_ptr<tbhost::PluginInstance> plugin;
 };
 
+// lv2ls lists every plug-in it finds, one URI a line: the instrument is one
+// of them, as a user would look for it among whatever else is installed.
 TEST_F(Lv2ToolsTest, Lv2lsListsTheInstrument) {
     std::string out;
-    ASSERT_TRUE(runTool({"lv2ls"}, &out));
-    EXPECT_EQ(out, std::string(tblv2::kPluginUri) + "\n");
+    ASSERT_TRUE(runTool(Lv2WorldFolder::standard(), {"lv2ls"}, &out));
+    EXPECT_TRUE(listed(linesOf(out), tblv2::kPluginUri)) << out;
+}
+
+// A second, unrelated bundle beside ours: lv2ls lists both, and lv2info still
+// answers for ours alone.
+TEST_F(Lv2ToolsTest, ANeighbourBundleLeavesTheInstrumentFoundAndDescribed) {
+    Lv2WorldFolder world;
+    ASSERT_TRUE(world.addNeighbour()) << world.path();
+    std::string out;
+    ASSERT_TRUE(runTool(world, {"lv2ls"}, &out));
+    const std::vector<std::string> lines = linesOf(out);
+    EXPECT_TRUE(listed(lines, tblv2::kPluginUri)) << out;
+    EXPECT_TRUE(listed(lines, tblv2test::kNeighbourUri)) << out;
+    EXPECT_EQ(lines.size(), 2u) << out;
+
+    ASSERT_TRUE(runTool(world, {"lv2info", tblv2::kPluginUri}, &out));
+    EXPECT_NE(out.find("Name:              " + plugin->effectName() + "\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(tblv2test::kNeighbourUri), std::string::npos) << out;
 }
 
 TEST_F(Lv2ToolsTest, Lv2infoShowsPortsPresetsAndUi) {
     std::string out;
-    ASSERT_TRUE(runTool({"lv2info", tblv2::kPluginUri}, &out));
+    ASSERT_TRUE(runTool(Lv2WorldFolder::standard(), {"lv2info", tblv2::kPluginUri}, &out));
     EXPECT_NE(out.find("Name:              " + plugin->effectName() + "\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("Class:             Instrument Plugin"), std::string::npos);

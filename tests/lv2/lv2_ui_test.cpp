@@ -78,7 +78,7 @@ protected:
         ASSERT_NE(display, nullptr);
         int event = 0, error = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
-        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found";
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
 
         // The host's window, at the screen's top left: window and screen
         // coordinates are the same.

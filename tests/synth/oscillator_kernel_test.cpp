@@ -283,4 +283,235 @@ TEST(OscillatorKernel, EveryLaneOfAGroupMayRoundDifferentlyAtOnce) {
     }
 }
 
+// One lane's envelope for the kernels that step it: the envelope's own state,
+// stepped by Envelope::step for the expected gains.
+struct LaneEnvelope {
+    int stage;
+    float position;
+    float value;
+    float rate;  // of the stage it is in, positions per sample
+    bool released;
+    float sustain;
+    float releaseStart;
+    float velocity;
+};
+
+class SteppedLane {
+public:
+    explicit SteppedLane(const LaneEnvelope& e) : velocity(e.velocity), released(e.released) {
+        settings.sustain = e.sustain;
+        state.stage = e.stage;
+        state.position = e.position;
+        state.value = e.value;
+        state.attackRate = e.rate;
+        state.decayRate = e.rate;
+        state.releaseRate = e.rate;
+        state.releaseStart = e.releaseStart;
+    }
+    // Fills lane l of the kernel's lanes as the run renderer does.
+    void load(EnvelopeLanes& lanes, int l) const {
+        lanes.attackMove[l] = kStepMoveSamples * state.attackRate;
+        lanes.decayMove[l] = -(kStepMoveSamples * state.decayRate);
+        lanes.releaseMove[l] = -(kStepMoveSamples * state.releaseRate);
+        lanes.sustainLevel[l] = settings.sustain;
+        lanes.sustain[l] = lanes.sustainLevel[l];
+        lanes.releaseStart[l] = state.releaseStart;
+        lanes.velocity[l] = velocity;
+        lanes.position[l] = state.position;
+        lanes.value[l] = state.value;
+        lanes.stage[l] = state.stage;
+        lanes.released[l] = released ? -1 : 0;
+        lanes.ended[l] = 0;
+    }
+    // A step; true when it ended the release.
+    bool step() { return Envelope(settings, raw, state, kAmplitudeDecayStart).step(kShapeTableValues.data(), released); }
+    double gain() const { return static_cast<double>(state.value) * velocity; }
+    const EnvelopeState& getState() const { return state; }
+
+private:
+    EnvelopeSettings settings;
+    EnvelopeRaw raw;
+    EnvelopeState state;
+    float velocity;
+    bool released;
+};
+
+struct SteppingCase {
+    const char* name;
+    LaneState oscillators[kMaxLanes];
+    LaneEnvelope envelopes[kMaxLanes];
+    int from;
+    int to;
+    int firstStep;  // group 0's, at or after from; group g's comes g samples later
+    bool ends;      // some lane's release ends inside the stretch
+};
+
+// One stretch of a kernel that steps in its loop, against the definition:
+// Envelope::step on each step's sample, before that sample's output, and the
+// voice's arithmetic; the kernel must stop at the set of four samples (or
+// the last sample) that holds the first step ending a release.
+void expectSteppingLikeTheDefinition(const OscillatorKernel& kernel, int groupCount,
+                                     const SteppingCase& c) {
+    constexpr int kLength = 64;
+    const int lanes = kernel.lanes;
+    std::vector<OscillatorLanes> groups(static_cast<std::size_t>(groupCount));
+    std::vector<EnvelopeLanes> envelopes(static_cast<std::size_t>(groupCount));
+    std::vector<float> columns(static_cast<std::size_t>(groupCount * kMaxLanes * kLength), -1.0f);
+    std::vector<SteppedLane> expectedEnvelope;
+    std::vector<LaneState> expectedLane;
+    std::vector<int> nextSteps;
+    const auto at = [&](int g, int l, int t) {
+        return static_cast<std::size_t>((g * kMaxLanes + l) * kLength + t);
+    };
+    for (int g = 0; g < groupCount; ++g) {
+        OscillatorLanes& group = groups[static_cast<std::size_t>(g)];
+        EnvelopeLanes& e = envelopes[static_cast<std::size_t>(g)];
+        group = OscillatorLanes{};
+        e = EnvelopeLanes{};
+        for (int l = 0; l < kMaxLanes; ++l) {
+            group.column[l] = &columns[at(g, l, 0)];
+            e.stage[l] = -1;  // no voice
+        }
+        for (int l = 0; l < lanes; ++l) {
+            const int k = (l + g) % kMaxLanes;
+            const LaneState& oscillator = c.oscillators[k];
+            group.u[l] = oscillator.u;
+            group.w[l] = oscillator.w;
+            group.coefficient[l] = oscillator.c;
+            expectedLane.push_back(oscillator);
+            expectedEnvelope.emplace_back(c.envelopes[k]);
+            expectedEnvelope.back().load(e, l);
+        }
+        group.gains = group.gain;
+        nextSteps.push_back(c.firstStep + g);
+    }
+    // Where the first release ends, on copies of the envelopes.
+    int endsAt = -1;
+    {
+        std::vector<SteppedLane> trial = expectedEnvelope;
+        std::vector<int> next = nextSteps;
+        for (int t = c.from; t < c.to && endsAt < 0; ++t) {
+            for (int g = 0; g < groupCount; ++g) {
+                if (next[static_cast<std::size_t>(g)] != t) continue;
+                next[static_cast<std::size_t>(g)] += kSamplesPerStep;
+                for (int l = 0; l < lanes; ++l) {
+                    if (trial[static_cast<std::size_t>(g * lanes + l)].step()) endsAt = t;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(endsAt >= 0, c.ends) << "the case's envelopes end where it says";
+
+    std::vector<OscillatorLanes*> batch;
+    std::vector<EnvelopeLanes*> envelopeBatch;
+    for (int g = 0; g < groupCount; ++g) {
+        batch.push_back(&groups[static_cast<std::size_t>(g)]);
+        envelopeBatch.push_back(&envelopes[static_cast<std::size_t>(g)]);
+    }
+    std::vector<int> kernelNext = nextSteps;
+    const int reached =
+        kernel.oscillateStepping(batch.data(), envelopeBatch.data(), kernelNext.data(), groupCount,
+                                 kWideShapeTableValues.data(), c.from, c.to);
+    if (endsAt < 0) {
+        EXPECT_EQ(reached, c.to);
+    } else {
+        EXPECT_LE(reached, endsAt);
+        EXPECT_GE(reached, c.from);
+        // Sets of four start at from; past the last whole set, samples one by one.
+        const int lastSet = c.from + (c.to - c.from) / 4 * 4;
+        EXPECT_EQ(reached, endsAt >= lastSet ? endsAt : c.from + (endsAt - c.from) / 4 * 4);
+    }
+
+    std::vector<float> wanted(columns.size(), -1.0f);
+    int stepsTaken = 0;
+    for (int t = c.from; t < reached; ++t) {
+        for (int g = 0; g < groupCount; ++g) {
+            if (nextSteps[static_cast<std::size_t>(g)] != t) continue;
+            nextSteps[static_cast<std::size_t>(g)] += kSamplesPerStep;
+            ++stepsTaken;
+            for (int l = 0; l < lanes; ++l) {
+                EXPECT_FALSE(expectedEnvelope[static_cast<std::size_t>(g * lanes + l)].step()) << t;
+            }
+        }
+        for (int g = 0; g < groupCount; ++g) {
+            for (int l = 0; l < lanes; ++l) {
+                const auto k = static_cast<std::size_t>(g * lanes + l);
+                voiceStep(expectedLane[k], expectedEnvelope[k].gain(), &wanted[at(g, l, t)]);
+            }
+        }
+    }
+    if (reached > c.from + kSamplesPerStep) {
+        EXPECT_GT(stepsTaken, 0);
+    }
+    for (int g = 0; g < groupCount; ++g) {
+        const auto gi = static_cast<std::size_t>(g);
+        EXPECT_EQ(kernelNext[gi], nextSteps[gi]) << "group " << g << ": the next step";
+        for (int l = 0; l < lanes; ++l) {
+            const std::string where = "group " + std::to_string(g) + " lane " + std::to_string(l);
+            for (int t = c.from; t < reached; ++t) {
+                ASSERT_TRUE(sameBits(columns[at(g, l, t)], wanted[at(g, l, t)]))
+                    << where << " sample " << t << ": " << columns[at(g, l, t)] << " vs "
+                    << wanted[at(g, l, t)];
+            }
+            const auto k = static_cast<std::size_t>(g * lanes + l);
+            EXPECT_SAME_FLOAT(static_cast<float>(groups[gi].u[l]), expectedLane[k].u, where + " u");
+            EXPECT_SAME_FLOAT(static_cast<float>(groups[gi].w[l]), expectedLane[k].w, where + " w");
+            const EnvelopeState& state = expectedEnvelope[k].getState();
+            EXPECT_EQ(envelopes[gi].stage[l], state.stage) << where;
+            EXPECT_SAME_FLOAT(envelopes[gi].position[l], state.position, where + " position");
+            EXPECT_SAME_FLOAT(envelopes[gi].value[l], state.value, where + " value");
+        }
+    }
+}
+
+TEST(OscillatorKernel, StepsInsideTheOscillatorLoopGiveTheVoicesBits) {
+    // The kernels that step a few groups' envelopes in the oscillators' loop:
+    // every stage, steps on every phase of the sets of four samples, stretches
+    // that start and end inside a set, the float chain's rare differing steps,
+    // and releases that end, before whose step the kernel must stop.
+    constexpr LaneState kPlain = {0x1.6a09e6p-1f, 0x1.6a09e6p-1f, 0x1.0c9p-4f, 0.0f};
+    constexpr LaneState kOther = {-0x1.2p-1f, 0x1.3p-2f, 0x1.2d97c8p-3f, 0.0f};
+    constexpr LaneState kLow = {0x1.fffffep-1f, 0.0f, 0x1.d2dd4ap-8f, 0.0f};
+    constexpr LaneEnvelope kAttack = {kStageAttack, 100.25f, 0.3f, 1.7f, false, 0.4f, 0.0f, 0.8f};
+    constexpr LaneEnvelope kAttackEnding = {kStageAttack, 2040.0f, 0.9f, 3.1f, false, 0.4f, 0.0f, 0.55f};
+    constexpr LaneEnvelope kDecay = {kStageDecay, 1500.5f, 0.7f, 9.3f, false, 0.4f, 0.0f, 0.25f};
+    constexpr LaneEnvelope kDecayEnding = {kStageDecay, 30.0f, 0.45f, 2.9f, false, 0.4f, 0.0f, 1.0f};
+    constexpr LaneEnvelope kSustain = {kStageSustain, 2047.0f, 0.4f, 2.0f, false, 0.4f, 0.0f, 0.6f};
+    constexpr LaneEnvelope kRelease = {kStageRelease, 1800.0f, 0.6f, 4.4f, true, 0.4f, 0.61f, 0.7f};
+    constexpr LaneEnvelope kReleasedInAttack = {kStageAttack, 0.0f, 0.0f, 4.4f, true, 0.4f, 0.0f, 0.7f};
+    // Below position 1 after its second step (5 x 0.61 = 3.05 a step).
+    constexpr LaneEnvelope kReleaseEnding = {kStageRelease, 7.0f, 0.05f, 0.61f, true, 0.4f, 0.2f, 0.9f};
+    // And one that ends at its first step.
+    constexpr LaneEnvelope kReleaseEndingNow = {kStageRelease, 2.0f, 0.01f, 0.61f, true, 0.4f, 0.2f, 0.5f};
+    const SteppingCase cases[] = {
+        {"every stage", {kPlain, kOther, kLow, kPlain}, {kAttack, kDecay, kSustain, kRelease}, 0, 64, 0, false},
+        {"attack into decay", {kOther, kPlain, kLow, kOther}, {kAttackEnding, kAttack, kDecay, kAttackEnding}, 0, 64, 3, false},
+        {"decay into sustain", {kPlain, kOther, kPlain, kLow}, {kDecayEnding, kSustain, kDecayEnding, kAttack}, 2, 61, 5, false},
+        {"a released attack", {kOther, kPlain, kLow, kPlain}, {kRelease, kReleasedInAttack, kAttack, kReleasedInAttack}, 1, 30, 2, false},
+        {"steps on the last sample of a set", {kPlain, kOther, kOther, kLow}, {kAttack, kRelease, kDecay, kAttack}, 0, 40, 3, false},
+        {"a stretch inside one set", {kPlain, kOther, kLow, kPlain}, {kDecay, kAttack, kRelease, kDecay}, 5, 7, 6, false},
+        {"the float chain differs at u", {kUStepDiffers, kPlain, kUStepDiffersToo, kOther}, {kAttack, kDecay, kRelease, kAttack}, 0, 32, 1, false},
+        {"the float chain differs at w", {kOther, kWStepDiffers, kLow, kWStepDiffersToo}, {kRelease, kAttack, kDecay, kRelease}, 4, 29, 4, false},
+        {"a release ends", {kPlain, kOther, kLow, kPlain}, {kReleaseEnding, kAttack, kDecay, kAttack}, 0, 64, 2, true},
+        {"a release ends in the last samples", {kPlain, kOther, kLow, kOther}, {kAttack, kReleaseEnding, kAttack, kDecay}, 3, 14, 5, true},
+        {"a release ends in the first set", {kOther, kPlain, kPlain, kLow}, {kAttack, kReleaseEndingNow, kRelease, kDecay}, 0, 64, 1, true},
+    };
+    std::vector<const OscillatorKernel*> kernels;
+    for (const OscillatorKernel* kernel : kernelsOfThisProcessor()) {
+        if (kernel->oscillateStepping != nullptr) kernels.push_back(kernel);
+    }
+    if (ToneEngine::processorHasAvx2()) {
+        EXPECT_EQ(kernels.size(), 2u);
+    }
+    for (const OscillatorKernel* kernel : kernels) {
+        for (int groupCount = 1; groupCount <= kernel->steppingBatch; ++groupCount) {
+            for (const SteppingCase& c : cases) {
+                SCOPED_TRACE(std::string(kernel->name) + ", " + std::to_string(groupCount) +
+                             " groups: " + c.name);
+                expectSteppingLikeTheDefinition(*kernel, groupCount, c);
+            }
+        }
+    }
+}
+
 }  // namespace

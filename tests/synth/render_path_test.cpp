@@ -6,6 +6,7 @@
 // sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -328,6 +329,107 @@ TEST_P(RenderPathTest, ChordsAtOneVelocityGiveThePerSampleBits) {
             sounded = sounded || hasSound(expected);
         }
         EXPECT_TRUE(sounded);
+        expectSameEngine(runs, perSample);
+    }
+}
+
+TEST_P(RenderPathTest, MelodiesOfFewVoicesThroughEveryStageGiveThePerSampleBits) {
+    // A run of one voice, or of two struck on one sample, takes its envelope
+    // steps inside the oscillator's loop, and leaves it where a release ends.
+    // Melodies of one note at a time (each next note struck in the last one's
+    // release, or after it ended) and of two-note intervals, released in the
+    // attack, the decay and the sustain, with releases ending inside blocks,
+    // notes struck on every phase of the step grid, events inside blocks, in
+    // blocks of many sizes and at several rates.
+    struct MelodyCase {
+        int notesTogether;
+        int block;
+        float rate;
+    };
+    const MelodyCase cases[] = {{1, 1, 44100.0f},  {1, 37, 48000.0f}, {1, 441, 44100.0f},
+                                {1, 4096, 96000.0f}, {2, 5, 44100.0f}, {2, 64, 48000.0f},
+                                {2, 1024, 96000.0f}, {2, 4096, 44100.0f}};
+    // Samples at 44.1 kHz: released in the attack, the decay, the sustain...
+    const int held[] = {300, 1900, 6000, 1100, 2600};
+    // ...and the next struck in the release or after it ended.
+    const int gaps[] = {150, 2100, 700, 1601, 9};
+    for (const MelodyCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.notesTogether) + " notes together, block " +
+                     std::to_string(c.block) + ", " + std::to_string(c.rate) + " Hz");
+        ToneEngine perSample(44100.0f), runs(44100.0f);
+        ASSERT_TRUE(perSample.setRenderPath(EngineRenderPath::kPerSample));
+        ASSERT_TRUE(runs.setRenderPath(GetParam()));
+        for (ToneEngine* engine : {&perSample, &runs}) {
+            for (int i = 0; i < kNumToneParameters; ++i) {
+                engine->setParameter(i, kFactoryPrograms[3].values[i]);
+            }
+            engine->setParameter(kParamAmpLength, 0.02f);  // stages of 25 ms at 44.1 kHz
+            engine->setSampleRate(c.rate);
+        }
+        // The events, in samples: (time, note, on), notes struck on every phase.
+        struct Event {
+            int time;
+            int note;
+            bool on;
+        };
+        std::vector<Event> events;
+        int time = 0;
+        const double scale = c.rate / 44100.0;
+        const auto scaled = [&](int samples) { return static_cast<int>(samples * scale); };
+        for (int j = 0; j < 40; ++j) {
+            time += 1 + j % 6 + scaled(gaps[j % 5]);
+            const int note = 40 + (j * 5) % 36;
+            for (int k = 0; k < c.notesTogether; ++k) {
+                events.push_back({time, note + 7 * k, true});
+                events.push_back({time + scaled(held[(j + 2 * k) % 5]) * (k + 1), note + 7 * k, false});
+            }
+            time += scaled(held[j % 5]);
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event& a, const Event& b) { return a.time < b.time; });
+        const int length = time + scaled(8000);
+        std::vector<float> expected(c.block), actual(c.block);
+        int stagesSeen[4] = {};
+        int endsInsideBlocks = 0;
+        size_t next = 0;
+        bool sounded = false;
+        for (int start = 0; start < length;) {
+            for (; next < events.size() && events[next].time <= start; ++next) {
+                for (ToneEngine* engine : {&perSample, &runs}) {
+                    const float velocity = 0.3f + (next % 11) / 16.0f;
+                    if (events[next].on) engine->noteOn(events[next].note, velocity);
+                    else engine->noteOff(events[next].note);
+                }
+            }
+            if (start == length / 3) {
+                for (ToneEngine* engine : {&perSample, &runs}) engine->setParameter(kParamAmpSustain, 0.7f);
+            }
+            // A block ends at the next event, as a host splits them.
+            int frames = std::min(c.block, length - start);
+            if (next < events.size()) frames = std::min(frames, events[next].time - start);
+            int activeBefore = 0;
+            for (int i = 0; i < kNumVoices; ++i) activeBefore += runs.getVoice(i).isActive();
+            perSample.renderBlock(expected.data(), frames);
+            runs.renderBlock(actual.data(), frames);
+            for (int i = 0; i < frames; ++i) {
+                ASSERT_TRUE(sameBits(actual[i], expected[i]))
+                    << "sample " << start + i << ": " << actual[i] << " vs " << expected[i];
+                sounded = sounded || expected[i] != 0.0f;
+            }
+            int activeAfter = 0;
+            for (int i = 0; i < kNumVoices; ++i) {
+                const ToneVoice& voice = perSample.getVoice(i);
+                activeAfter += runs.getVoice(i).isActive();
+                if (voice.isActive()) ++stagesSeen[voice.getAmplitudeState().stage & 3];
+            }
+            if (frames > 1 && activeAfter < activeBefore) ++endsInsideBlocks;
+            start += frames;
+        }
+        EXPECT_TRUE(sounded);
+        for (int stage = 0; stage < 4; ++stage) EXPECT_GT(stagesSeen[stage], 0) << "stage " << stage;
+        if (c.block > 1) {
+            EXPECT_GT(endsInsideBlocks, 0);
+        }
         expectSameEngine(runs, perSample);
     }
 }

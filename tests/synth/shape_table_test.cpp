@@ -15,6 +15,15 @@ TEST(ShapeTable, EveryEntryIsTanhOverMinusPiToPiRoundedToFloat) {
     }
 }
 
+TEST(ShapeTable, TheKernelsWideTableHoldsTheSameEntries) {
+    // The vector kernels step with the double table: each entry must be the
+    // float entry, widened exactly, or their steps would leave the voices'.
+    for (int i = 0; i < kShapeTableSize; ++i) {
+        EXPECT_EQ(kWideShapeTableValues[i], static_cast<double>(static_cast<float>(expect::entry(i))))
+            << "entry " << i;
+    }
+}
+
 struct KnownEntry {
     int index;
     double value;

@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_P(WindowsEditor, ScreenshotEqualsTheLinuxEditorsPixels) {
-    // Program 0 lights +2, 3 the 0 switch, 6 (the kick drum) -2; the knobs and
+    // Program 0 lights +2, 3 the +1 switch, 6 (the kick drum) -2; the knobs and
     // envelopes differ from program to program.
     for (const char* program : {"0", "3", "6"}) {
         SCOPED_TRACE(std::string("program ") + program);
