@@ -24,7 +24,9 @@
 #include "progress_bar.h"
 #include "program_choice.h"
 #include "render_options.h"
+#include "note_pairing.h"
 #include "signal_guard.h"
+#include "song_warnings.h"
 #include "song_clock.h"
 #include "tempo_map.h"
 #include "timed_sequence.h"
@@ -94,6 +96,10 @@ bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::s
         filter.channel = options.channel;
         song->messages = timeMessages(midi, *song->tempo, filter);
         songEnd = songEndFrame(midi, *song->tempo);
+        for (const std::string& warning :
+             selectionWarnings(midi, song->messages, options.channel, options.midiPath)) {
+            warn(warning);
+        }
         song->signatures = std::move(midi.timeSignatures);
     } catch (const MidiFileError& fault) {
         *error = fault.what();
@@ -104,6 +110,15 @@ bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::s
                           : static_cast<std::int64_t>(
                                 std::llround(options.tailSeconds * options.sampleRate));
     song->totalFrames = renderLength(song->messages, songEnd, tailFrames);
+    // Notes paired as a DAW pairs them; the keys still held at the song's end
+    // are released there, inside the render.
+    putNoteOffsFirst(song->messages);
+    std::vector<HeldNote> held = notesHeldAtEnd(song->messages);
+    if (!held.empty()) {
+        warn(heldNotesWarning(held));
+        releaseHeldNotes(song->messages, held,
+                         std::min(songEnd, std::max<std::int64_t>(song->totalFrames - 1, 0)));
+    }
     auto maxFrames = static_cast<std::int64_t>(kMaxRenderSeconds * options.sampleRate);
     if (song->totalFrames > maxFrames) {
         *error = "MIDI file '" + options.midiPath + "' lasts " +
@@ -154,6 +169,7 @@ int render(const RenderOptions& options, const char** step) {
     }
     std::unique_ptr<PluginInstance>& plugin = loaded.plugin;
     AEffect* effect = plugin->effect();
+    const VstInt32 inputCount = effect->numInputs;
     prepareForRender(*plugin, static_cast<float>(options.sampleRate), options.blockSize);
     if (!setUpPlugin(*plugin, options, &error)) {
         return reportFailure(error);
@@ -238,6 +254,9 @@ int render(const RenderOptions& options, const char** step) {
     plugin->close();
     double gain = sampleOptions.gain;
     if (options.normalize && !signals.stopRequested() && spool.error().empty()) {
+        if (!(meter.peak() > 0.0)) {
+            say("--normalize: the render is silent, so there is nothing to scale");
+        }
         *step = "normalizing";
         gain = meter.peak() > 0.0 ? std::pow(10.0, options.normalizeDbfs / 20.0) / meter.peak()
                                   : 1.0;
@@ -259,6 +278,10 @@ int render(const RenderOptions& options, const char** step) {
         return signals.stopRequested() ? endBySignal(writer) : reportFailure(writer->error());
     }
 
+    if (inputCount > 0) {
+        say("the plug-in has " + std::to_string(inputCount) + " audio input" +
+            (inputCount == 1 ? "" : "s") + " (an effect?), which the render gave silence");
+    }
     if (result.programChangesIgnored > 0) {
         say(std::to_string(result.programChangesIgnored) +
             " program changes beyond the plug-in's " + std::to_string(programCount) +
@@ -275,11 +298,15 @@ int render(const RenderOptions& options, const char** step) {
     }
     double seconds = static_cast<double>(result.frames) / options.sampleRate;
     std::string speed = result.frames > 0 ? ", " + speedText(seconds, elapsed) + " real time" : "";
+    // The levels of what the file holds, after the gain and the rounding.
+    const LevelMeter& held = writer->writtenLevels();
+    std::string levels = held.peak() > 0.0 ? "peak " + levelText(held.peak()) + ", RMS " +
+                                                 levelText(held.rms())
+                                           : std::string("silent");
     std::fprintf(options.outputPath == "-" ? stderr : stdout,
-                 "%s: %.2f s (%lld frames), %s %u Hz %s, peak %s, RMS %s%s\n", shownName.c_str(),
-                 seconds, static_cast<long long>(result.frames), channels == 1 ? "mono" : "stereo",
-                 options.sampleRate, encodingText(options.format.encoding).c_str(),
-                 levelText(meter.peak() * gain).c_str(), levelText(meter.rms() * gain).c_str(),
+                 "%s: %.2f s (%lld frames), %s %u Hz %s, %s%s\n", shownName.c_str(), seconds,
+                 static_cast<long long>(result.frames), channels == 1 ? "mono" : "stereo",
+                 options.sampleRate, encodingText(options.format.encoding).c_str(), levels.c_str(),
                  speed.c_str());
     return 0;
 }

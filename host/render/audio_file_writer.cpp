@@ -303,6 +303,11 @@ bool AudioFileWriter::flush() {
         return true;
     }
     auto frameCount = static_cast<sf_count_t>(stagedSamples / static_cast<std::size_t>(channelCount));
+    if (format.encoding == SampleEncoding::Float32) {
+        written.addSamples(floats.data(), stagedSamples);
+    } else {
+        written.addSteps(integers.data(), stagedSamples);
+    }
     stagedSamples = 0;
     sf_count_t written = format.encoding == SampleEncoding::Float32
                              ? sf_writef_float(file, floats.data(), frameCount)

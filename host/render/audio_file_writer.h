@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "level_meter.h"
 #include "sample_converter.h"
 
 struct sf_private_tag;
@@ -95,6 +96,9 @@ public:
 
     const std::string& error() const { return firstError; }
     const std::string& temporaryPath() const { return tempPath; }
+    // The levels of what the file holds (after the gain, rounding and
+    // clipping), of the samples handed to libsndfile so far.
+    const LevelMeter& writtenLevels() const { return written; }
     // Samples written beyond full scale, clipped, in integer encodings.
     std::int64_t clippedSamples() const { return converter.clippedSamples(); }
 
@@ -129,6 +133,7 @@ private:
     std::vector<float> floats;           // staged, for float files
     std::vector<std::int32_t> integers;  // staged, for integer files
     std::size_t stagedSamples = 0;
+    LevelMeter written;
     std::string firstError;
     bool committed = false;
 };

@@ -45,11 +45,12 @@ TEST_F(RenderCliOutput, OneSummaryLineAndNoProgressWhenNotOnATerminal) {
     tbtest::ProgramResult result =
         render({GENERIC_PLUGIN_PATH, midi, output("song.flac"), "--bits", "24", "--tail", "0.5"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(result.err.empty()) << result.err;
+    // The generic effect has audio inputs, which get silence.
+    EXPECT_EQ(result.err, "tonebird-host: warning: the plug-in has 2 audio inputs (an effect?), "
+                          "which the render gave silence\n");
     // Silence in: silence out. The generic effect echoes both MIDI events.
-    std::string expectedStart = output("song.flac") +
-                                ": 1.00 s (44101 frames), stereo 44100 Hz 24-bit, peak -inf "
-                                "dBFS, RMS -inf dBFS, ";
+    std::string expectedStart =
+        output("song.flac") + ": 1.00 s (44101 frames), stereo 44100 Hz 24-bit, silent, ";
     EXPECT_EQ(result.out.rfind(expectedStart, 0), 0u) << result.out;
     // The speed as a factor of real time, never shown as 0.
     std::string speed = result.out.substr(std::min(expectedStart.size(), result.out.size()));
