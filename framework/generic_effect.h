@@ -105,10 +105,11 @@ public:
     virtual void setupPlugin(int numPrograms, int numParams);
     // Hands the settings to the host interface (counts, flags, id).
     virtual void applySettings();
-    // Delivers every queued MIDI event, in arrival order, then empties the queue.
-    // sampleIndex is the frame of the block at which the audio loop calls it;
-    // the framework's delivery does not use it (every event is delivered then),
-    // it is there for overrides that want to know.
+    // Delivers, in arrival order, every queued MIDI event that takes effect at
+    // or before frame sampleIndex of the block being rendered, and frees its
+    // record. An event takes effect at its deltaFrames; one whose offset lies
+    // outside the block (and every event, called between blocks) at frame 0.
+    // The audio loop calls it at each frame where an event falls.
     virtual void dispatchMidiQueue(int sampleIndex);
     // MIDI handlers; each default sends its message back to the host at once.
     virtual void noteOn(int channel, int note, int velocity, int deltaFrames);
@@ -123,11 +124,25 @@ public:
     virtual bool isBarStart();
 
 protected:
-    // The loop shared by process and processReplacing: dispatches the MIDI queue
-    // once before the first frame, asks frameAt(i) for each frame and hands both
+    // The loop shared by process and processReplacing: delivers each queued
+    // MIDI event at its frame, asks frameAt(i) for each frame and hands both
     // channels to Store (accumulate or replace).
     template <typename Store, typename FrameSource>
     void runAudioLoop(float** outputs, VstInt32 sampleFrames, FrameSource frameAt);
+
+    // Cuts a block of sampleFrames at the frames where queued MIDI events take
+    // effect: at the start of each run delivers the events of that frame
+    // (dispatchMidiQueue), then calls renderRun(firstFrame, frames). A block
+    // without events is one run; a block of 0 frames delivers nothing.
+    template <typename RenderRun>
+    void renderBetweenEvents(VstInt32 sampleFrames, RenderRun renderRun);
+
+    // The frame of the block being rendered at which a queued event takes
+    // effect: its deltaFrames inside the block, frame 0 otherwise.
+    VstInt32 midiEventFrame(const VstMidiEvent& event) const;
+    // The first frame at or after `frame` at which a queued event takes
+    // effect; the block's length when none does.
+    VstInt32 nextMidiFrame(VstInt32 frame) const;
 
     struct AccumulateStore {
         static void apply(float& out, float value) { out += value; }
@@ -156,6 +171,7 @@ protected:
     VstMidiEvent* midiEvents = nullptr;
     VstEvents* midiOutList = nullptr;
     int pendingMidiCount = 0;
+    VstInt32 midiBlockFrames = 0;  // the length of the block being rendered; 0 between blocks
     float hostSampleRate = 44100.0f;
     float hostTempo = 125.0f;
     int barHoldOff = 0;
@@ -184,18 +200,35 @@ void GenericEffect::runAudioLoop(float** outputs, VstInt32 sampleFrames, FrameSo
         left = outputs[0];
         right = cEffect.numOutputs > 1 ? outputs[1] : nullptr;
     }
-    bool dispatched = false;
-    for (VstInt32 i = 0; i < sampleFrames; ++i) {
-        if (pendingMidiCount > 0 && !dispatched) {
-            dispatchMidiQueue(i);
-            dispatched = true;
+    renderBetweenEvents(sampleFrames, [&](VstInt32 first, VstInt32 frames) {
+        for (VstInt32 i = first; i < first + frames; ++i) {
+            StereoSample frame = frameAt(i);
+            if (left != nullptr) {
+                Store::apply(left[i], frame.left);
+            }
+            if (right != nullptr) {
+                Store::apply(right[i], frame.right);
+            }
         }
-        StereoSample frame = frameAt(i);
-        if (left != nullptr) {
-            Store::apply(left[i], frame.left);
-        }
-        if (right != nullptr) {
-            Store::apply(right[i], frame.right);
-        }
+    });
+}
+
+template <typename RenderRun>
+void GenericEffect::renderBetweenEvents(VstInt32 sampleFrames, RenderRun renderRun) {
+    if (sampleFrames <= 0) {
+        return;  // queued events wait for a block with frames
     }
+    midiBlockFrames = sampleFrames;
+    VstInt32 frame = 0;
+    VstInt32 due = pendingMidiCount > 0 ? nextMidiFrame(0) : sampleFrames;
+    while (frame < sampleFrames) {
+        if (frame == due) {
+            dispatchMidiQueue(frame);
+            // Events an override left queued wait for the next block.
+            due = pendingMidiCount > 0 ? nextMidiFrame(frame + 1) : sampleFrames;
+        }
+        renderRun(frame, due - frame);
+        frame = due;
+    }
+    midiBlockFrames = 0;
 }

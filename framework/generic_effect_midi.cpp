@@ -87,13 +87,42 @@ VstInt32 GenericEffect::processEvents(VstEvents* events) {
     return 1;
 }
 
-void GenericEffect::dispatchMidiQueue(int) {
-    for (int record = 1; record < kNumMidiEvents; ++record) {
-        if (--pendingMidiCount < 0) {
-            pendingMidiCount = 0;
-            break;
+VstInt32 GenericEffect::midiEventFrame(const VstMidiEvent& event) const {
+    const VstInt32 delta = event.deltaFrames;
+    return delta >= 0 && delta < midiBlockFrames ? delta : 0;
+}
+
+VstInt32 GenericEffect::nextMidiFrame(VstInt32 frame) const {
+    VstInt32 next = midiBlockFrames;
+    int waiting = pendingMidiCount;
+    for (int record = 1; record < kNumMidiEvents && waiting > 0; ++record) {
+        const VstMidiEvent& event = midiEvents[record];
+        if (event.deltaFrames == kFreeMidiEvent) {
+            continue;
         }
+        --waiting;
+        const VstInt32 at = midiEventFrame(event);
+        if (at >= frame && at < next) {
+            next = at;
+        }
+    }
+    return next;
+}
+
+void GenericEffect::dispatchMidiQueue(int sampleIndex) {
+    // Queued records are found from record 1 upward, in arrival order; those
+    // due later in the block keep their records until their frame.
+    int waiting = pendingMidiCount;
+    for (int record = 1; record < kNumMidiEvents && waiting > 0; ++record) {
         VstMidiEvent& event = midiEvents[record];
+        if (event.deltaFrames == kFreeMidiEvent) {
+            continue;
+        }
+        --waiting;
+        if (midiEventFrame(event) > sampleIndex) {
+            continue;
+        }
+        --pendingMidiCount;
         const int status = static_cast<unsigned char>(event.midiData[0]);
         const int channel = status & 0x0F;
         const int data1 = static_cast<unsigned char>(event.midiData[1]) & 0x7F;

@@ -187,20 +187,22 @@ void Tonebird::renderBlock(float** outputs, VstInt32 sampleFrames) {
         runAudioLoop<Store>(outputs, sampleFrames, [this](VstInt32) { return renderSample(); });
         return;
     }
-    // The per-sample loop's order: the queue before frame 0, then the frames,
-    // here rendered by the engine a slice at a time.
-    if (sampleFrames > 0 && pendingMidiCount > 0) dispatchMidiQueue(0);
+    // The per-sample loop's order: each event at its frame, the frames
+    // between events rendered by the engine a slice at a time.
     float* left = nullptr;
     float* right = nullptr;
     if (outputs != nullptr && cEffect.numOutputs > 0) {
         left = outputs[0];
         right = cEffect.numOutputs > 1 ? outputs[1] : nullptr;
     }
-    float slice[kRenderSlice];
-    for (VstInt32 done = 0; done < sampleFrames; done += kRenderSlice) {
-        const int frames = static_cast<int>(std::min<VstInt32>(kRenderSlice, sampleFrames - done));
-        engine->renderBlock(slice, frames);
-        if (left != nullptr) storeSlice<Store>(left + done, slice, frames);
-        if (right != nullptr) storeSlice<Store>(right + done, slice, frames);
-    }
+    renderBetweenEvents(sampleFrames, [&](VstInt32 first, VstInt32 runFrames) {
+        float slice[kRenderSlice];
+        for (VstInt32 done = first; done < first + runFrames; done += kRenderSlice) {
+            const int frames =
+                static_cast<int>(std::min<VstInt32>(kRenderSlice, first + runFrames - done));
+            engine->renderBlock(slice, frames);
+            if (left != nullptr) storeSlice<Store>(left + done, slice, frames);
+            if (right != nullptr) storeSlice<Store>(right + done, slice, frames);
+        }
+    });
 }

@@ -32,7 +32,7 @@ TEST_F(MidiQueue, ThreeHundredEventsKeepTheFirst249InOrder) {
     }
     EXPECT_EQ(plugin->sendEvents(events), 1);
     EXPECT_TRUE(echoed().empty()) << "nothing is delivered before the block";
-    renderBlock();
+    renderBlock(256);  // every kept offset lies inside the block
     ASSERT_EQ(echoed().size(), 249u);
     for (int i = 0; i < 249; ++i) {
         EXPECT_EQ(static_cast<unsigned char>(echoed()[i].midiData[1]), i % 128) << i;

@@ -184,9 +184,8 @@ TEST_F(RenderSound, TheAutoTailEndsOnceTheReleaseHasDiedAway) {
     }
 }
 
-// Tonebird starts the events of a block at its first frame: blocks split at
-// events put each on its own frame; without splitting it is early by up to a
-// block.
+// Every event starts on its own frame, whether the blocks are split at events
+// or the events arrive inside whole blocks.
 TEST_F(RenderSound, EveryEventStartsOnItsOwnFrame) {
     // Frame 4410 is tick 96 (0.1 s).
     std::string early = file("early.mid", smf::singleTrackFile(join(
@@ -202,8 +201,9 @@ TEST_F(RenderSound, EveryEventStartsOnItsOwnFrame) {
         {{}, 4410, 4410},
         {{"-b", "32"}, 4410, 4410},
         {{"--block", "8192"}, 4410, 4410},
-        {{"--no-split"}, 4410 - 511, 4409},        // early, within the block of 512
-        {{"--no-split", "-b", "32"}, 4410 - 31, 4409},
+        {{"--no-split"}, 4410, 4410},  // frame 4410 lies inside a block of 512
+        {{"--no-split", "-b", "32"}, 4410, 4410},
+        {{"--no-split", "-b", "8192"}, 4410, 4410},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "defaults" : c.options.back());

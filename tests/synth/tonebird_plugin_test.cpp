@@ -141,6 +141,87 @@ TEST_F(TonebirdPlugin, MidiGoesOnToTheHost) {
     EXPECT_EQ(plugin->getParameter(7), 0.023f) << "a controller moves no parameter";
 }
 
+// Events inside one long block sound as if the block had been cut at each of
+// them: the same bits as a render a frame at a time, where every event comes
+// at a block's first frame. The frames cross the engine's slices of 1024; an
+// offset beyond the block takes effect at its first frame.
+TEST_F(TonebirdPlugin, EventsInsideALongBlockSoundAtTheirFrames) {
+    struct Timed {
+        VstInt32 frame;
+        VstMidiEvent event;
+    };
+    const VstInt32 kFrames = 5000;
+    auto at = [](VstInt32 frame, unsigned char status, unsigned char d1, unsigned char d2) {
+        return Timed{frame, tbhost::PluginInstance::midiEvent(status, d1, d2, frame)};
+    };
+    std::vector<Timed> events = {at(3, 0x90, 69, 100), at(1023, 0x90, 72, 90),
+                                 at(1024, 0xE0, 0, 0x60), at(1030, 0x80, 69, 0),
+                                 at(2050, 0x90, 60, 64), at(2050, 0x90, 64, 64),
+                                 at(2050, 0x90, 67, 64), at(3001, 0xE0, 0, 0x40),
+                                 at(4999, 0x80, 72, 0)};
+    for (int n = 0; n < 20; ++n) {
+        events.push_back(at(1500, 0x90, static_cast<unsigned char>(30 + 3 * n), 80));
+    }
+    Timed beyond = at(0, 0x90, 81, 100);
+    beyond.event.deltaFrames = kFrames + 100;
+    events.push_back(beyond);
+
+    for (bool replacing : {true, false}) {
+        SCOPED_TRACE(replacing ? "processReplacing" : "process");
+        auto whole = tbhost::PluginInstance::create(*library);
+        auto framewise = tbhost::PluginInstance::create(*library);
+        ASSERT_TRUE(whole && framewise);
+        for (auto* p : {whole.get(), framewise.get()}) {
+            p->setProgram(5);
+            p->resume();
+        }
+        std::vector<VstMidiEvent> list;
+        for (const Timed& t : events) list.push_back(t.event);
+        whole->sendEvents(list);
+        std::vector<float> left(kFrames, 0.25f), right(kFrames, 0.25f);
+        float* outputs[2] = {left.data(), right.data()};
+        if (replacing) {
+            whole->processReplacing(nullptr, outputs, kFrames);
+        } else {
+            whole->process(nullptr, outputs, kFrames);
+        }
+
+        std::vector<float> expected(kFrames, 0.25f), ignored(kFrames, 0.25f);
+        for (VstInt32 i = 0; i < kFrames; ++i) {
+            std::vector<VstMidiEvent> due;
+            for (const Timed& t : events) {
+                if (t.frame == i) {
+                    due.push_back(t.event);
+                    due.back().deltaFrames = 0;
+                }
+            }
+            if (!due.empty()) framewise->sendEvents(due);
+            float* one[2] = {&expected[i], &ignored[i]};
+            if (replacing) {
+                framewise->processReplacing(nullptr, one, 1);
+            } else {
+                framewise->process(nullptr, one, 1);
+            }
+        }
+        ASSERT_EQ(left, right);
+        std::size_t first = 0;
+        while (first < left.size() &&
+               std::memcmp(&left[first], &expected[first], sizeof(float)) == 0) {
+            ++first;
+        }
+        EXPECT_EQ(first, left.size()) << "the same bits up to frame " << first;
+        EXPECT_NE(left[5], 0.25f) << "the note at frame 3 sounds from the refresh at frame 5";
+
+        const auto& echoed = whole->log().midiOut;
+        ASSERT_EQ(echoed.size(), events.size());
+        EXPECT_EQ(echoed[0].deltaFrames, kFrames + 100)
+            << "an offset beyond the block goes back as it came";
+        for (std::size_t k = 2; k < echoed.size(); ++k) {
+            EXPECT_LE(echoed[k - 1].deltaFrames, echoed[k].deltaFrames) << k;
+        }
+    }
+}
+
 TEST_F(TonebirdPlugin, SilentWithoutNotesAndVelocityZeroPlaysNothing) {
     plugin->sendEvents({tbhost::PluginInstance::midiEvent(0x90, 69, 0)});
     std::vector<float> left, right;
