@@ -197,7 +197,15 @@ int render(const RenderOptions& options, const char** step) {
     OutputOptions outputOptions;
     outputOptions.force = options.force;
     outputOptions.stopRequested = [&signals]() { return signals.stopRequested(); };
-    auto writer = AudioFileWriter::create(options.outputPath, options.format, channels,
+    // A WAV file that surely stays below 4 GiB takes the plainest header; the
+    // render may overrun its length by the auto tail, and by a few frames of
+    // events that did not fit the lists of their own.
+    AudioFormat format = options.format;
+    const std::int64_t mostFrames =
+        totalFrames + static_cast<std::int64_t>(options.sampleRate) *
+                          (options.autoTail ? static_cast<std::int64_t>(kAutoTailMaxSeconds) + 1 : 1);
+    format.mayPass4GiB = wavMayPass4GiB(mostFrames, channels, format.encoding);
+    auto writer = AudioFileWriter::create(options.outputPath, format, channels,
                                           static_cast<int>(options.sampleRate), &error,
                                           sampleOptions, outputOptions);
     if (!writer) {

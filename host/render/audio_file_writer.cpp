@@ -45,8 +45,28 @@ bool canEncode(AudioFileType type, SampleEncoding encoding) {
     return type == AudioFileType::Wav || encoding != SampleEncoding::Float32;
 }
 
+int bytesPerSample(SampleEncoding encoding) {
+    switch (encoding) {
+        case SampleEncoding::Pcm24:
+            return 3;
+        case SampleEncoding::Float32:
+            return 4;
+        case SampleEncoding::Pcm16:
+            break;
+    }
+    return 2;
+}
+
+bool wavMayPass4GiB(std::int64_t frames, int channels, SampleEncoding encoding) {
+    // The RIFF sizes count 32 bits; room is kept for the header's chunks.
+    constexpr std::int64_t kMaxRiffData = (std::int64_t{1} << 32) - (std::int64_t{1} << 20);
+    return frames > kMaxRiffData / (static_cast<std::int64_t>(channels) * bytesPerSample(encoding));
+}
+
 int sndfileFormatFor(AudioFormat format) {
-    int container = format.type == AudioFileType::Flac ? SF_FORMAT_FLAC : SF_FORMAT_RF64;
+    int container = format.type == AudioFileType::Flac ? SF_FORMAT_FLAC
+                    : format.mayPass4GiB               ? SF_FORMAT_RF64
+                                                       : SF_FORMAT_WAV;
     switch (format.encoding) {
         case SampleEncoding::Pcm24:
             return container | SF_FORMAT_PCM_24;
@@ -59,7 +79,7 @@ int sndfileFormatFor(AudioFormat format) {
 }
 
 bool prepareSoundFile(SNDFILE* file, AudioFormat format) {
-    if (format.type != AudioFileType::Wav) {
+    if (format.type != AudioFileType::Wav || !format.mayPass4GiB) {
         return true;
     }
     return sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) == SF_TRUE;

@@ -12,9 +12,12 @@
 // header holds the right lengths. Binary audio goes to a terminal only when
 // forced.
 //
-// WAV is written as RF64 that falls back to a plain RIFF WAVE file while the
-// data fits 4 GiB (libsndfile's auto-downgrade), so long renders stay readable;
-// either way the format header is WAVE_FORMAT_EXTENSIBLE.
+// A WAV file known to stay below 4 GiB is a plain RIFF WAVE file with the
+// format header every reader takes without a word (sox, libsndfile, ffmpeg,
+// Python's wave): PCM for integers, IEEE float with its extension size for
+// floats. One that may pass 4 GiB is written as RF64 that falls back to plain
+// RIFF while the data fits (libsndfile's auto-downgrade), so long renders
+// stay readable; its format header is WAVE_FORMAT_EXTENSIBLE.
 //
 // Used from one thread.
 #pragma once
@@ -39,7 +42,13 @@ enum class SampleEncoding { Pcm16, Pcm24, Float32 };
 struct AudioFormat {
     AudioFileType type = AudioFileType::Wav;
     SampleEncoding encoding = SampleEncoding::Pcm16;
+    bool mayPass4GiB = true;  // WAV only: false when the data surely stays below
 };
+
+// The bytes one sample of an encoding takes in a file.
+int bytesPerSample(SampleEncoding encoding);
+// Whether a WAV file of that many frames (at most) may pass 4 GiB.
+bool wavMayPass4GiB(std::int64_t frames, int channels, SampleEncoding encoding);
 
 // The container named by a file's extension (.wav or .flac, any case).
 // Answers false for any other.

@@ -69,10 +69,10 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
         int format;
     };
     const Case cases[] = {
-        // WAV: the extensible format header, whatever the samples.
-        {"a.wav", "16", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
-        {"b.wav", "24", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
-        {"c.wav", "32f", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+        // WAV below 4 GiB: the plain RIFF format header every reader takes.
+        {"a.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"b.wav", "24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"c.wav", "32f", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         {"d.flac", "16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {"e.FLAC", "24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
     };
@@ -87,7 +87,7 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
     tbtest::ProgramResult result = render({GENERIC_PLUGIN_PATH, midi, output("f.wav")});
     SoundFile sound;
     ASSERT_TRUE(readSoundFile(output("f.wav"), &sound));
-    EXPECT_EQ(sound.info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16);  // the default
+    EXPECT_EQ(sound.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // the default
 }
 
 TEST_F(RenderCliOutput, AnExistingFileIsReplacedWhole) {

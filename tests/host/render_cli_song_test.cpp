@@ -186,3 +186,41 @@ TEST_F(RenderCliTest, APluginWithAudioInputsIsToldTheyGetSilence) {
 
 }  // namespace
 }  // namespace tbhost
+
+namespace tbhost {
+namespace {
+
+// Every WAV the host writes reads back with sox without a word on its
+// standard error (sox warns of float files in the extensible form), and as
+// the same samples; FLAC too.
+TEST_F(RenderCliTest, SoxReadsEveryFormatWithoutAWarning) {
+    std::string note = input("note.mid", notesFile({{0, 480}}, 69));
+    struct Case {
+        const char* name;
+        const char* bits;
+        const char* type;  // sox's name of the encoding
+    };
+    const Case cases[] = {
+        {"a.wav", "16", "Signed Integer PCM"},  {"b.wav", "24", "Signed Integer PCM"},
+        {"c.wav", "32f", "Floating Point PCM"}, {"d.flac", "16", "FLAC"},
+        {"e.flac", "24", "FLAC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = render({TONEBIRD_PLUGIN_PATH, note, output(c.name), "--bits", c.bits,
+                           "--gain", "-6"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        tbtest::ProgramResult read = tbtest::runProgram({"sox", output(c.name), "-n"});
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.err, "") << "sox warned";
+        tbtest::ProgramResult info = tbtest::runProgram({"soxi", output(c.name)});
+        EXPECT_NE(info.out.find(c.type), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find(std::string("Precision      : ") +
+                                (std::string(c.bits) == "16" ? "16" : "24") + "-bit"),
+                  std::string::npos)
+            << info.out;
+    }
+}
+
+}  // namespace
+}  // namespace tbhost
