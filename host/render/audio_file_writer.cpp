@@ -9,6 +9,7 @@
 
 #include "output_file.h"
 #include "output_place.h"
+#include "wav_float_header.h"
 
 namespace tbhost {
 
@@ -348,6 +349,10 @@ bool AudioFileWriter::commit() {
         discard();
         return fail(sf_error_number(status));
     }
+    if (!finishHeader()) {
+        discard();
+        return false;
+    }
     if (anonymous != nullptr) {
         bool copied = copyOut();
         discard();
@@ -364,6 +369,26 @@ bool AudioFileWriter::commit() {
     }
     committed = true;
     return true;
+}
+
+bool AudioFileWriter::finishHeader() {
+    if (format.type != AudioFileType::Wav || format.encoding != SampleEncoding::Float32 ||
+        format.mayPass4GiB) {
+        return true;
+    }
+    std::string reason;
+    if (anonymous != nullptr) {
+        return addFloatFormatExtensionSize(anonymous, &reason) || fail(reason);
+    }
+    std::FILE* written = std::fopen(tempPath.c_str(), "r+b");
+    if (written == nullptr) {
+        return fail(std::strerror(errno));
+    }
+    bool done = addFloatFormatExtensionSize(written, &reason);
+    if (std::fclose(written) != 0 && done) {
+        return fail(std::strerror(errno));
+    }
+    return done || fail(reason);
 }
 
 bool AudioFileWriter::copyOut() {

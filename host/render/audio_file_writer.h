@@ -15,7 +15,7 @@
 // A WAV file known to stay below 4 GiB is a plain RIFF WAVE file with the
 // format header every reader takes without a word (sox, libsndfile, ffmpeg,
 // Python's wave): PCM for integers, IEEE float with its extension size for
-// floats. One that may pass 4 GiB is written as RF64 that falls back to plain
+// floats (its extension size put in after libsndfile). One that may pass 4 GiB is written as RF64 that falls back to plain
 // RIFF while the data fits (libsndfile's auto-downgrade), so long renders
 // stay readable; its format header is WAVE_FORMAT_EXTENSIBLE.
 //
@@ -123,6 +123,7 @@ private:
     bool flushIfFull();
     bool flush();  // hands the staged run to libsndfile
     void discard();
+    bool finishHeader();  // what libsndfile leaves out of a float WAV header
     bool copyOut();
 
     sf_private_tag* file;

@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "6 left)"},
         MalformedCase{"RmidHoldingABadFile",
                       rmid(join({smf::header(0, 1, 480), smf::chunk("MTrk", smf::endOfTrack(), 100)})),
-                      "in the RMID file's data chunk (from byte offset 20): track 1, byte offset "
+                      "in the RMID file's data chunk (from byte offset 34): track 1, byte offset "
                       "14: bad chunk length 100 (4 bytes left in the file)"},
         MalformedCase{"QuantityOfFiveBytes",
                       withTrackBody({0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1}),

@@ -198,12 +198,13 @@ TEST_F(RenderCliTest, SoxReadsEveryFormatWithoutAWarning) {
     struct Case {
         const char* name;
         const char* bits;
-        const char* type;  // sox's name of the encoding
+        const char* type;       // sox's name of the encoding
+        const char* precision;  // and its precision (a float's mantissa and sign)
     };
     const Case cases[] = {
-        {"a.wav", "16", "Signed Integer PCM"},  {"b.wav", "24", "Signed Integer PCM"},
-        {"c.wav", "32f", "Floating Point PCM"}, {"d.flac", "16", "FLAC"},
-        {"e.flac", "24", "FLAC"},
+        {"a.wav", "16", "Signed Integer PCM", "16"},  {"b.wav", "24", "Signed Integer PCM", "24"},
+        {"c.wav", "32f", "Floating Point PCM", "25"}, {"d.flac", "16", "FLAC", "16"},
+        {"e.flac", "24", "FLAC", "24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,8 +216,7 @@ TEST_F(RenderCliTest, SoxReadsEveryFormatWithoutAWarning) {
         EXPECT_EQ(read.err, "") << "sox warned";
         tbtest::ProgramResult info = tbtest::runProgram({"soxi", output(c.name)});
         EXPECT_NE(info.out.find(c.type), std::string::npos) << info.out;
-        EXPECT_NE(info.out.find(std::string("Precision      : ") +
-                                (std::string(c.bits) == "16" ? "16" : "24") + "-bit"),
+        EXPECT_NE(info.out.find(std::string("Precision      : ") + c.precision + "-bit"),
                   std::string::npos)
             << info.out;
     }
