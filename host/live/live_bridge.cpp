@@ -189,6 +189,14 @@ void LiveBridge::process(const LiveMidiEvent* events, int count, float* const* o
         while (next < total && frameAt(next) < end &&
                listed < static_cast<int>(tbevents::kMaxEventsPerList)) {
             const LiveMidiEvent& in = eventAt(next);
+            if (programChanges && in.size >= 2 && (in.bytes[0] & 0xF0) == 0xC0) {
+                // Selects the plug-in's program before the piece plays.
+                if (in.bytes[1] < plugin.effect()->numPrograms) {
+                    plugin.setProgram(in.bytes[1]);
+                }
+                ++next;
+                continue;
+            }
             VstMidiEvent& record = eventRecords[listed++];
             record = VstMidiEvent{};
             record.type = kVstMidiType;

@@ -151,12 +151,12 @@ TEST_F(RenderCliTest, ASelectionOrASongWithNothingToPlayIsSaidToBeSo) {
         std::string warning;
     };
     const Case cases[] = {
-        {{notes, "--channel", "3"},
+        {{notes, "--midi-channel", "3"},
          "MIDI file '" + notes + "' has nothing on MIDI channel 3 (it plays on channel 1); the "
          "render holds only what the plug-in plays by itself"},
         {{none}, "MIDI file '" + none + "' has no notes; the render holds only what the plug-in "
                  "plays by itself"},
-        {{none, "--channel", "1"}, "MIDI file '" + none + "' has no notes on MIDI channel 1; the "
+        {{none, "--midi-channel", "1"}, "MIDI file '" + none + "' has no notes on MIDI channel 1; the "
                                    "render holds only what the plug-in plays by itself"},
         {{none, "--normalize"}, "--normalize: the render is silent, so there is nothing to scale"},
     };
