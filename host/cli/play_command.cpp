@@ -15,6 +15,7 @@
 #include "command_line.h"
 #include "editor_window.h"
 #include "jack_live_client.h"
+#include "list_text.h"
 #include "live_bridge.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
@@ -342,6 +343,16 @@ int runPlayCommand(const Arguments& args) {
         exitStatus = signals.exitStatus();
     }
     client->deactivate();
+    // Keys held as play ends are released, as a DAW's stop does, and named.
+    const std::vector<std::pair<int, int>> held = bridge.releaseHeldNotes();
+    if (!held.empty()) {
+        std::vector<std::string> keys;
+        for (const auto& [channel, key] : held) {
+            keys.push_back("channel " + std::to_string(channel + 1) + " key " + std::to_string(key));
+        }
+        reportWarning(countText(held.size()) + (held.size() == 1 ? " note was" : " notes were") +
+                      " still held on leaving, and released: " + shortList(keys, 6));
+    }
     bridge.stop();
     client.reset();
     plugin->close();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "vst_events.h"
+
 namespace tbhost {
 
 namespace {
@@ -254,6 +256,32 @@ void LiveBridge::renderPiece(float* const* outputs, int offset, int frames) {
         std::fill(spareOutputs.begin(), spareOutputs.end(), 0.0f);
         plugin.process(inputs, outputPointers.data(), frames);
     }
+}
+
+std::vector<std::pair<int, int>> LiveBridge::releaseHeldNotes() {
+    std::vector<std::pair<int, int>> keys;
+    std::vector<VstMidiEvent> offs;
+    for (int channel = 0; channel < 16; ++channel) {
+        for (int note = 0; note < kNotesPerChannel; ++note) {
+            std::uint8_t& key = held[static_cast<std::size_t>(channel * kNotesPerChannel + note)];
+            if (key != 0) {
+                keys.emplace_back(channel, note);
+                offs.push_back(midiEvent(static_cast<unsigned char>(kNoteOff | channel),
+                                         static_cast<unsigned char>(note), 0));
+                key = 0;
+            }
+        }
+    }
+    heldNotes.store(0, std::memory_order_relaxed);
+    std::vector<unsigned char> block;
+    for (std::size_t first = 0; first < offs.size(); first += tbevents::kMaxEventsPerList) {
+        const std::size_t count = std::min(tbevents::kMaxEventsPerList, offs.size() - first);
+        plugin.dispatch(effProcessEvents, 0, 0,
+                        layOutEventList(block, count, [&](std::size_t i) {
+                            return reinterpret_cast<VstEvent*>(&offs[first + i]);
+                        }));
+    }
+    return keys;
 }
 
 void LiveBridge::trackHeldNote(const LiveMidiEvent& event) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "event_list_limit.h"
@@ -103,6 +104,11 @@ public:
     // size since the last call.
     bool takeIdleRequest();
     bool takeSizeRequest(int* width, int* height);
+
+    // [main-thread] With no cycle running (after pause() or stop()): sends
+    // the plug-in a note-off for every key the MIDI input still holds and
+    // answers them, channel (0 to 15) and key, in that order.
+    std::vector<std::pair<int, int>> releaseHeldNotes();
 
     // [any-thread] Notes the MIDI input holds down now.
     int notesHeld() const { return heldNotes.load(std::memory_order_relaxed); }

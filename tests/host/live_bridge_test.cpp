@@ -308,3 +308,30 @@ TEST(LiveBridgeBurst, TheNoteOffsAfterABurstReachTheInstrument) {
 
 }  // namespace
 }  // namespace tbhost
+
+namespace tbhost {
+namespace {
+
+// Leaving play: every key the MIDI input still holds gets its note-off, and
+// is named; the plug-in's echo of them leaves in the next cycle.
+TEST_F(LiveBridgeTest, KeysHeldOnLeavingAreReleasedAndNamed) {
+    cycle({liveMidi(0, 0x90, 60, 100), liveMidi(1, 0x91, 64, 100), liveMidi(2, 0x90, 67, 100),
+           liveMidi(3, 0x80, 67, 0)});
+    ASSERT_EQ(bridge->notesHeld(), 2);
+    bridge->pause();
+    const auto held = bridge->releaseHeldNotes();
+    EXPECT_EQ(held, (std::vector<std::pair<int, int>>{{0, 60}, {1, 64}}));
+    EXPECT_EQ(bridge->notesHeld(), 0);
+    EXPECT_TRUE(bridge->releaseHeldNotes().empty()) << "once released, none is held";
+    bridge->start(48000.0, kBlock);
+    sink.sent.clear();
+    cycle({});
+    ASSERT_EQ(sink.sent.size(), 2u) << "the probe echoed both note-offs";
+    EXPECT_EQ(sink.sent[0].bytes[0], 0x80);
+    EXPECT_EQ(sink.sent[0].bytes[1], 60);
+    EXPECT_EQ(sink.sent[1].bytes[0], 0x81);
+    EXPECT_EQ(sink.sent[1].bytes[1], 64);
+}
+
+}  // namespace
+}  // namespace tbhost
