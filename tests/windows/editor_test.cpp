@@ -91,7 +91,7 @@ protected:
         ChildProcess host;
         ASSERT_TRUE(host.start({"wine", GetParam().host, "edit", "--program", program,
                                 "--screenshot", windowsPath(file), windowsPath(GetParam().plugin)},
-                               wineEnvironment()));
+                               wineEnvironment(), wineUnsetVariables()));
         ASSERT_TRUE(host.waitForExit(kExitLimitMs)) << "tonebird-host.exe did not end";
         ASSERT_EQ(host.exitCode(), 0) << host.err;
         EXPECT_TRUE(contains(host.err, "Saved 285 x 247 pixels")) << host.err;
@@ -125,7 +125,7 @@ protected:
         display = XOpenDisplay(wineDisplay().c_str());
         ASSERT_NE(display, nullptr) << wineDisplay();
         ASSERT_TRUE(host.start({"wine", GetParam().host, "edit", windowsPath(GetParam().plugin)},
-                               wineEnvironment()));
+                               wineEnvironment(), wineUnsetVariables()));
         ASSERT_TRUE(host.waitForOutput(
             [](const std::string&, const std::string& err) { return contains(err, "Editing"); },
             kExitLimitMs))
