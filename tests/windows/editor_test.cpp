@@ -224,6 +224,18 @@ TEST_P(WindowsEditorSession, ClicksDragsAndWheelReachTheHostAsAutomation) {
     EXPECT_TRUE(waitForLine("automate 5 0.2100")) << host.out;
 }
 
+// A quick drag, pressed, moved and let go at once: the knob moves by the
+// whole drag even when the loop first looks after the release.
+TEST_P(WindowsEditorSession, AQuickDragMovesTheKnobByTheWholeDrag) {
+    moveTo(108, 88);
+    button(Button1, true);
+    moveTo(108, 60);  // linear: +28 / 200 on 0.01
+    button(Button1, false);
+    EXPECT_TRUE(waitForLine("begin-edit 5")) << host.out;
+    EXPECT_TRUE(waitForLine("automate 5 0.1500")) << host.out;
+    EXPECT_TRUE(waitForLine("end-edit 5")) << host.out;
+}
+
 TEST_P(WindowsEditorSession, ClosingTheWindowEndsTheHost) {
     XEvent close{};
     close.xclient.type = ClientMessage;
