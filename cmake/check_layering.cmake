@@ -1,6 +1,6 @@
 # The layering rule: portable code includes no platform header. A platform
-# binding lives in its own files behind a small interface: the toolkit's x11/
-# and win32/ folders, files named for their platform (*_x11, *_win32,
+# binding lives in its own files behind a small interface: the toolkit's x11/,
+# win32/ and web/ folders, files named for their platform (*_x11, *_win32,
 # *_posix, *_dlopen) and the framework's DllMain (dll_main.cpp). Everything
 # else in framework/, synth/, editor/ and the host library (host/ itself,
 # host/midi/, host/render/) is portable. The command-line host's other files
@@ -26,11 +26,11 @@ set(portable_recursive_globs
   host/midi/*.h host/midi/*.cpp
   host/render/*.h host/render/*.cpp
 )
-set(platform_file "(^|/)(x11|win32)/|_(x11|win32|posix|dlopen)\\.(h|cpp)$|^framework/dll_main\\.cpp$")
+set(platform_file "(^|/)(x11|win32|web)/|_(x11|win32|posix|dlopen)\\.(h|cpp)$|^framework/dll_main\\.cpp$")
 
-# Window systems, Win32, POSIX and audio-system headers.
+# Window systems, Win32, POSIX, the browser's (emscripten) and audio-system headers.
 set(platform_header
-  "X11/|xcb/|GL/|jack/|alsa/|pulse/|Cocoa/|AppKit/|CoreFoundation/|sys/"
+  "X11/|xcb/|GL/|jack/|alsa/|pulse/|Cocoa/|AppKit/|CoreFoundation/|sys/|emscripten"
   "|windows\\.h|windef\\.h|winbase\\.h|winuser\\.h|wingdi\\.h|winnt\\.h|winerror\\.h"
   "|winreg\\.h|winsock2?\\.h|ws2tcpip\\.h|shellapi\\.h|shlobj\\.h|shlwapi\\.h|commctrl\\.h"
   "|mmsystem\\.h|objbase\\.h|io\\.h|direct\\.h"

@@ -103,6 +103,9 @@ struct OscillatorKernel {
     int steppingBatch;
 };
 
+// Two voices per group in plain C++: every build has it, and builds for
+// processors other than x86 render their runs with it.
+extern const OscillatorKernel kPortableKernel;
 // Two voices per group in SSE2 registers: the baseline of every x86 build.
 extern const OscillatorKernel kSse2Kernel;
 // Four voices per group in AVX2 registers, and two per group in SSE

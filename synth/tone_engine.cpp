@@ -14,7 +14,20 @@ bool ToneEngine::processorHasAvx2() {
 #endif
 }
 
-ToneEngine::ToneEngine(float rate) : runs(kSse2Kernel, kSse2Kernel) {
+namespace {
+
+// The kernel of the baseline path.
+const OscillatorKernel& baselineKernel() {
+#if defined(__x86_64__) || defined(__i386__)
+    return kSse2Kernel;
+#else
+    return kPortableKernel;
+#endif
+}
+
+}  // namespace
+
+ToneEngine::ToneEngine(float rate) : runs(baselineKernel(), baselineKernel()) {
     sampleRate =
         (rate >= kMinConstructionSampleRate && std::isfinite(rate)) ? rate : kDefaultSampleRate;
     tableFrequency(0);  // builds the note table here rather than on the audio thread
@@ -28,13 +41,24 @@ bool ToneEngine::setRenderPath(EngineRenderPath path) {
     switch (path) {
         case EngineRenderPath::kPerSample:
             break;
+        case EngineRenderPath::kPortableRuns:
+            runs.setKernels(kPortableKernel, kPortableKernel);
+            break;
         case EngineRenderPath::kSse2Runs:
+#if defined(__x86_64__) || defined(__i386__)
             runs.setKernels(kSse2Kernel, kSse2Kernel);
             break;
+#else
+            return false;
+#endif
         case EngineRenderPath::kAvx2Runs:
+#if defined(__x86_64__) || defined(__i386__)
             if (!processorHasAvx2()) return false;
             runs.setKernels(kAvx2Kernel, kAvx2PairKernel);
             break;
+#else
+            return false;
+#endif
     }
     renderPath = path;
     return true;

@@ -36,11 +36,18 @@ constexpr float kMinConstructionSampleRate = 16000.0f;
 constexpr int kRendersPerRefresh = 6;  // the active list's refresh period
 
 // How renderBlock renders: per sample through render, or in runs with one of
-// the vector kernels.
-enum class EngineRenderPath { kPerSample, kSse2Runs, kAvx2Runs };
+// the kernels (the portable one on every build, the vector ones on x86).
+enum class EngineRenderPath { kPerSample, kPortableRuns, kSse2Runs, kAvx2Runs };
 
 class ToneEngine {
 public:
+    // The path the engine starts with before it looks at the processor.
+#if defined(__x86_64__) || defined(__i386__)
+    static constexpr EngineRenderPath kBaselinePath = EngineRenderPath::kSse2Runs;
+#else
+    static constexpr EngineRenderPath kBaselinePath = EngineRenderPath::kPortableRuns;
+#endif
+
     // A rate below 16000 Hz, or not a number, is replaced by 44100 Hz.
     explicit ToneEngine(float sampleRate);
     ToneEngine(const ToneEngine&) = delete;
@@ -64,7 +71,8 @@ public:
     void renderBlock(float* out, int frames);
 
     // [main-thread] Chooses renderBlock's path; answers false (and keeps the
-    // path) for AVX2 on a processor without it. The engine starts with the
+    // path) for AVX2 on a processor without it, and for the vector kernels on
+    // a build for another processor than x86. The engine starts with the
     // fastest path the processor has.
     bool setRenderPath(EngineRenderPath path);
     EngineRenderPath getRenderPath() const { return renderPath; }
@@ -99,7 +107,7 @@ private:
     int32_t activeCount = 0;
     std::array<int32_t, kNumVoices> activeList{};
     ShapeTable shapeTable;
-    EngineRenderPath renderPath = EngineRenderPath::kSse2Runs;
+    EngineRenderPath renderPath = kBaselinePath;
     // Set by a start, and by a run in which a voice ended without leaving the
     // list yet; cleared by a rebuild. render rebuilds at every refresh and,
     // since it cannot see ends, leaves this set.

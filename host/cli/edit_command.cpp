@@ -12,8 +12,11 @@
 #include "editor_window.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
+#include "output_file.h"
 #include "plugin_search.h"
+#include "plugin_setup.h"
 #include "png_writer.h"
+#include "preset_loading.h"
 #include "program_choice.h"
 #include "signal_guard.h"
 
@@ -39,12 +42,28 @@ const char* const kEditUsage =
     "for render.\n"
     "\n"
     "options:\n"
+    "      --bank FILE.fxb       load a bank file into the plug-in's programs first\n"
     "  -p, --program INDEX|NAME  program to show\n"
+    "      --preset FILE.fxp     load a program file into the program shown\n"
+    "      --force               load a preset or bank file of another plug-in\n"
+    "  -s, --set INDEX=VALUE     parameter value from 0 to 1 (or NAME=VALUE), set last\n"
+    "                            (repeatable)\n"
+    "      --save-preset FILE.fxp  when the window closes, save the program shown\n"
+    "      --save-bank FILE.fxb  when the window closes, save every program\n"
     "      --screenshot FILE.png save the window's pixels once drawn, and stop\n"
-    "  -h, --help                this text\n";
+    "  -h, --help                this text\n"
+    "\n"
+    "Files are saved when the window is closed (or destroyed) or the screenshot taken;\n"
+    "Ctrl-C saves nothing. A file saved replaces the old one whole or not at all.\n";
 
 const std::vector<OptionSpec> kEditOptions = {
     {"--program", 'p', OptionSpec::Value::Required},
+    {"--bank", 0, OptionSpec::Value::Required},
+    {"--preset", 0, OptionSpec::Value::Required},
+    {"--force", 0, OptionSpec::Value::None},
+    {"--set", 's', OptionSpec::Value::Required},
+    {"--save-preset", 0, OptionSpec::Value::Required},
+    {"--save-bank", 0, OptionSpec::Value::Required},
     {"--screenshot", 0, OptionSpec::Value::Required},
     {"--help", 'h', OptionSpec::Value::None},
 };
@@ -53,7 +72,25 @@ struct EditOptions {
     std::string pluginPath;
     std::string screenshotPath;
     std::string program;  // index or name; empty keeps the plug-in's own
+    PresetFiles presets;
+    std::vector<ParameterSetting> parameters;
 };
+
+// Whether a file can be made beside path, so that a save at the end will
+// not fail for want of a folder. False with the system's reason.
+bool canWriteBeside(const std::string& path, std::string* reason) {
+    const std::string target = outputTarget(path);
+    if (isFolder(target)) {
+        *reason = "it is a folder";
+        return false;
+    }
+    const std::string probe = createFileBeside(target, reason);
+    if (probe.empty()) {
+        return false;
+    }
+    removeFile(probe);
+    return true;
+}
 
 bool endsWithPng(const std::string& path) {
     std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
@@ -76,6 +113,28 @@ int parseOptions(const Arguments& args, EditOptions& options) {
                 return reportFailure("bad value '' for --program: a program index or name");
             }
             options.program = option.value;
+        } else if (option.name == "--bank") {
+            options.presets.bank = option.value;
+        } else if (option.name == "--preset") {
+            options.presets.preset = option.value;
+        } else if (option.name == "--force") {
+            options.presets.force = true;
+        } else if (option.name == "--save-bank" || option.name == "--save-preset") {
+            std::string reason;
+            if (option.value.empty() || !canWriteBeside(option.value, &reason)) {
+                return reportFailure("cannot write '" + option.value + "' (" + option.name +
+                                     "): " + (option.value.empty() ? "no file name" : reason));
+            }
+            (option.name == "--save-bank" ? options.presets.saveBank
+                                          : options.presets.savePreset) = option.value;
+        } else if (option.name == "--set") {
+            ParameterSetting setting;
+            if (!parseParameterSetting(option.value, &setting)) {
+                return reportFailure("bad value '" + option.value +
+                                     "' for --set: INDEX=VALUE or NAME=VALUE with a value "
+                                     "from 0 to 1");
+            }
+            options.parameters.push_back(setting);
         } else if (option.name == "--screenshot") {
             options.screenshotPath = option.value;
             if (!endsWithPng(option.value)) {
@@ -160,6 +219,12 @@ int runEditCommand(const Arguments& args) {
     plugin->open();
     plugin->setSampleRate(kSampleRate);
     plugin->setBlockSize(kBlockSize);
+    const PresetWarning warn = [](const std::string& message) { reportWarning(message); };
+    if (!options.presets.bank.empty() &&
+        !loadPresetFromFile(*plugin, options.presets.bank, true, options.presets.force, warn,
+                            &error)) {
+        return reportFailure(error);
+    }
     if (!options.program.empty()) {
         VstInt32 program = findProgram(*plugin, options.program, &error);
         if (program < 0) {
@@ -167,6 +232,15 @@ int runEditCommand(const Arguments& args) {
         }
         plugin->setProgram(program);
     }
+    if (!options.presets.preset.empty() &&
+        !loadPresetFromFile(*plugin, options.presets.preset, false, options.presets.force, warn,
+                            &error)) {
+        return reportFailure(error);
+    }
+    if (!applyParameterSettings(*plugin, options.parameters, &error)) {
+        return reportFailure(error);
+    }
+    plugin->log().clear();  // what loading made the plug-in report is not the user's
     plugin->resume();
 
     SignalGuard signals;
@@ -179,6 +253,18 @@ int runEditCommand(const Arguments& args) {
     const int status = runEditor(*plugin, *editor, options, signals);
     editor.reset();
     plugin->suspend();
+    if (status == 0 && !signals.stopRequested()) {
+        if (!savePresetFiles(*plugin, options.presets, &error)) {
+            return reportFailure(error);
+        }
+        for (const std::string* saved : {&options.presets.saveBank, &options.presets.savePreset}) {
+            if (!saved->empty()) {
+                std::fprintf(stderr, "Saved %s to %s\n",
+                             saved == &options.presets.saveBank ? "every program" : "the program",
+                             saved->c_str());
+            }
+        }
+    }
     plugin.reset();
     return status;
 }

@@ -1,5 +1,7 @@
 // The host window on X11: a top-level window that takes WM_DELETE_WINDOW, read
 // back with XGetImage.
+#include <cstdio>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +20,22 @@ bool trappedError = false;
 
 int trapError(Display*, XErrorEvent*) {
     trappedError = true;
+    return 0;
+}
+
+// Xlib's error handler serves every display connection of the process, the
+// plug-in's own too. Once another client destroys the host window, the editor
+// inside it may still draw or destroy its child before it hears of it: those
+// requests fail with BadWindow or BadDrawable, which must not end the host as
+// Xlib's default handler would. Other errors are reported and the host goes on.
+int tolerateErrors(Display* display, XErrorEvent* event) {
+    if (event->error_code == BadWindow || event->error_code == BadDrawable) {
+        return 0;
+    }
+    char text[256] = {};
+    XGetErrorText(display, event->error_code, text, sizeof(text) - 1);
+    std::fprintf(stderr, "tonebird-host: warning: X error: %s (request %d)\n", text,
+                 static_cast<int>(event->request_code));
     return 0;
 }
 
@@ -64,6 +82,7 @@ public:
     }
 
     bool create(const std::string& title) {
+        XSetErrorHandler(tolerateErrors);
         const int screen = DefaultScreen(display);
         XSetWindowAttributes attributes{};
         attributes.background_pixel = BlackPixel(display, screen);
@@ -76,6 +95,13 @@ public:
             return false;
         }
         XStoreName(display, window, title.c_str());
+        // Window managers and tools (xdotool search --class) know it by its class.
+        XClassHint classHint;
+        char instanceName[] = "tonebird-host";
+        char className[] = "Tonebird-host";
+        classHint.res_name = instanceName;
+        classHint.res_class = className;
+        XSetClassHint(display, window, &classHint);
         const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
         const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
         XChangeProperty(display, window, netName, utf8, 8, PropModeReplace,

@@ -8,6 +8,7 @@
 #include "plugin_instance.h"
 #include "plugin_library.h"
 #include "plugin_search.h"
+#include "program_choice.h"
 
 namespace tbhost {
 
@@ -74,15 +75,20 @@ void printPins(PluginInstance& plugin, VstInt32 opcode, const char* title) {
 
 
 const char* const kInfoUsage =
-    "usage: tonebird-host info PLUGIN\n"
+    "usage: tonebird-host info PLUGIN [--program INDEX|NAME]\n"
     "\n"
     "Shows what a host sees of a VST 2 plug-in without playing it: identity, flags, pins,\n"
     "canDo answers, programs and parameters. PLUGIN is a file, or a name looked for in\n"
     "LXVST_PATH, VST_PATH, ~/.vst, ~/.lxvst, /usr/local/lib/vst and /usr/lib/vst (and\n"
-    "their lib64 and lxvst variants): 'tonebird' finds tonebird.so.\n"
+    "their lib64 and lxvst variants), and in their subfolders by file name or effect name,\n"
+    "without regard to case: 'tonebird' finds tonebird.so.\n"
+    "\n"
+    "Each parameter shows its index, name, raw value (0 to 1, as --set takes it), and the\n"
+    "plug-in's own display text and label.\n"
     "\n"
     "options:\n"
-    "  -h, --help    this text\n";
+    "  -p, --program INDEX|NAME  show that program's values (default: the plug-in's current)\n"
+    "  -h, --help                this text\n";
 
 }  // namespace
 
@@ -93,8 +99,21 @@ int runInfoCommand(const Arguments& args) {
     }
     CommandLine line;
     std::string error;
-    if (!splitCommandLine(args, {{"--help", 'h', OptionSpec::Value::None}}, &line, &error)) {
+    if (!splitCommandLine(args,
+                          {{"--program", 'p', OptionSpec::Value::Required},
+                           {"--help", 'h', OptionSpec::Value::None}},
+                          &line, &error)) {
         return reportUsageError(error, kInfoUsage);
+    }
+    std::string programWanted;
+    for (const GivenOption& option : line.options) {
+        if (option.name == "--program") {
+            if (option.value.empty()) {
+                return reportUsageError("bad value '' for --program: a program index or name",
+                                        kInfoUsage);
+            }
+            programWanted = option.value;
+        }
     }
     if (line.operands.size() != 1) {
         return reportUsageError(line.operands.empty() ? "missing argument (PLUGIN)"
@@ -116,6 +135,14 @@ int runInfoCommand(const Arguments& args) {
     }
     plugin->open();
     AEffect* effect = plugin->effect();
+    if (!programWanted.empty()) {
+        VstInt32 program = findProgram(*plugin, programWanted, &error);
+        if (program < 0) {
+            plugin->close();
+            return reportFailure(error);
+        }
+        plugin->setProgram(program);
+    }
 
     std::printf("Plug-in: %s\n", pluginPath.c_str());
     std::printf("Effect name: %s\n", plugin->effectName().c_str());
@@ -151,8 +178,14 @@ int runInfoCommand(const Arguments& args) {
     }
     std::printf("Parameters: %d\n", effect->numParams);
     for (VstInt32 i = 0; i < effect->numParams; ++i) {
-        std::printf("  %3d  %-16s %-10s %s\n", i, plugin->parameterName(i).c_str(),
-                    plugin->parameterDisplay(i).c_str(), plugin->parameterLabel(i).c_str());
+        char line[512];
+        std::snprintf(line, sizeof(line), "  %3d  %-16s %-9.6f %-10s %s", i,
+                      plugin->parameterName(i).c_str(),
+                      static_cast<double>(plugin->getParameter(i)),
+                      plugin->parameterDisplay(i).c_str(), plugin->parameterLabel(i).c_str());
+        std::string text = line;
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::printf("%s\n", text.c_str());
     }
     ERect* rect = nullptr;
     if ((effect->flags & effFlagsHasEditor) && plugin->dispatch(effEditGetRect, 0, 0, &rect) &&

@@ -20,6 +20,7 @@
 #include "plugin_library.h"
 #include "plugin_search.h"
 #include "plugin_setup.h"
+#include "preset_loading.h"
 #include "program_choice.h"
 #include "render_options.h"
 #include "signal_guard.h"
@@ -40,8 +41,13 @@ const char* const kPlayUsage =
     "options:\n"
     "  -p, --program INDEX|NAME  program to play: its index, or its name as the plug-in\n"
     "                        lists it\n"
-    "  -s, --set INDEX=VALUE parameter value from 0 to 1, set after the program (repeatable)\n"
+    "      --bank FILE.fxb   load a bank file into the plug-in's programs first\n"
+    "      --preset FILE.fxp load a program file into the program played\n"
+    "      --force           load a preset or bank file saved from another plug-in\n"
+    "  -s, --set INDEX=VALUE parameter value from 0 to 1 (or NAME=VALUE), set after the\n"
+    "                        program and preset files (repeatable)\n"
     "      --no-editor       do not open the plug-in's editor\n"
+    "      --program-changes MIDI program changes select the plug-in's programs\n"
     "      --midi PORT       connect this MIDI port to the input (repeatable; default:\n"
     "                        every physical MIDI capture port)\n"
     "      --audio PORT      connect the outputs to this port (repeatable, in order;\n"
@@ -52,6 +58,8 @@ const char* const kPlayUsage =
 
 const std::vector<OptionSpec> kPlayOptions = {
     {"--program", 'p', OptionSpec::Value::Required}, {"--set", 's', OptionSpec::Value::Required},
+    {"--bank", 0, OptionSpec::Value::Required},      {"--preset", 0, OptionSpec::Value::Required},
+    {"--force", 0, OptionSpec::Value::None},         {"--program-changes", 0, OptionSpec::Value::None},
     {"--no-editor", 0, OptionSpec::Value::None},     {"--midi", 0, OptionSpec::Value::Required},
     {"--audio", 0, OptionSpec::Value::Required},     {"--name", 0, OptionSpec::Value::Required},
     {"--quiet", 'q', OptionSpec::Value::None},       {"--help", 'h', OptionSpec::Value::None},
@@ -65,8 +73,10 @@ constexpr int kMaxPlayedOutputs = 2;
 struct PlayOptions {
     std::string pluginPath;
     std::string program;
+    PresetFiles presets;
     std::vector<ParameterSetting> parameters;
     bool editor = true;
+    bool programChanges = false;
     std::vector<std::string> midiSources;
     std::vector<std::string> audioTargets;
     std::string clientName;
@@ -87,13 +97,21 @@ int parsePlayOptions(const Arguments& args, PlayOptions* options) {
         }
         if (option.name == "--program") {
             options->program = value;
+        } else if (option.name == "--bank") {
+            options->presets.bank = value;
+        } else if (option.name == "--preset") {
+            options->presets.preset = value;
+        } else if (option.name == "--force") {
+            options->presets.force = true;
         } else if (option.name == "--set") {
             ParameterSetting setting;
             if (!parseParameterSetting(value, &setting)) {
                 return reportFailure("bad value '" + value +
-                                     "' for --set: INDEX=VALUE with a value from 0 to 1");
+                                     "' for --set: INDEX=VALUE or NAME=VALUE with a value from 0 to 1");
             }
             options->parameters.push_back(setting);
+        } else if (option.name == "--program-changes") {
+            options->programChanges = true;
         } else if (option.name == "--no-editor") {
             options->editor = false;
         } else if (option.name == "--midi") {
@@ -235,12 +253,23 @@ int runPlayCommand(const Arguments& args) {
         printEditorReport(opcodes[report.kind], report.index, report.value);
     };
     plugin->open();
+    const PresetWarning warn = [](const std::string& message) { reportWarning(message); };
+    if (!options.presets.bank.empty() &&
+        !loadPresetFromFile(*plugin, options.presets.bank, true, options.presets.force, warn,
+                            &error)) {
+        return reportFailure(error);
+    }
     if (!options.program.empty()) {
         const VstInt32 program = findProgram(*plugin, options.program, &error);
         if (program < 0) {
             return reportFailure(error);
         }
         plugin->setProgram(program);
+    }
+    if (!options.presets.preset.empty() &&
+        !loadPresetFromFile(*plugin, options.presets.preset, false, options.presets.force, warn,
+                            &error)) {
+        return reportFailure(error);
     }
     if (!applyParameterSettings(*plugin, options.parameters, &error)) {
         return reportFailure(error);
@@ -260,6 +289,10 @@ int runPlayCommand(const Arguments& args) {
     if (!client->registerPorts(outputLabels(*plugin, played), &error)) {
         return reportFailure(error);
     }
+    if (!client->checkMidiSources(options.midiSources, &error)) {
+        return reportFailure(error);
+    }
+    bridge.setProgramChanges(options.programChanges);
     bridge.start(client->sampleRate(), client->bufferSize());
 
     SignalGuard signals;

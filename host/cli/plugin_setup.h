@@ -24,8 +24,9 @@ struct SoundingPlugin {
 // *error set, when any of that fails.
 bool loadSoundingPlugin(const std::string& path, SoundingPlugin* loaded, std::string* error);
 
-// [main-thread] Sets each parameter in order. False, with *error set and the
-// rest not set, at the first index the plug-in does not have.
+// [main-thread] Finds the index of each setting given by name (as the plug-in
+// names it, else without regard to case), then sets each in order. False, with
+// *error set and none set, when an index or a name is not the plug-in's.
 bool applyParameterSettings(PluginInstance& plugin, const std::vector<ParameterSetting>& settings,
                             std::string* error);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "audio_file_writer.h"
+#include "channel_layout.h"
 #include "command.h"
 #include "command_line.h"
 #include "float_spool.h"
@@ -20,6 +21,7 @@
 #include "plugin_library.h"
 #include "plugin_search.h"
 #include "plugin_setup.h"
+#include "preset_loading.h"
 #include "progress_bar.h"
 #include "program_choice.h"
 #include "render_options.h"
@@ -113,14 +115,24 @@ bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::s
     return true;
 }
 
-// Sets the program and the parameters the command line asks for.
-bool setUpPlugin(PluginInstance& plugin, const RenderOptions& options, std::string* error) {
+// Sets what the command line asks for, in this order: the bank, the
+// program, the preset, the parameters.
+bool setUpPlugin(PluginInstance& plugin, const RenderOptions& options, const Warn& warn,
+                 std::string* error) {
+    if (!options.bankPath.empty() &&
+        !loadPresetFromFile(plugin, options.bankPath, true, options.forcePresets, warn, error)) {
+        return false;
+    }
     if (!options.program.empty()) {
         VstInt32 program = findProgram(plugin, options.program, error);
         if (program < 0) {
             return false;
         }
         plugin.setProgram(program);
+    }
+    if (!options.presetPath.empty() &&
+        !loadPresetFromFile(plugin, options.presetPath, false, options.forcePresets, warn, error)) {
+        return false;
     }
     return applyParameterSettings(plugin, options.parameters, error);
 }
@@ -154,13 +166,15 @@ int render(const RenderOptions& options, const char** step) {
     std::unique_ptr<PluginInstance>& plugin = loaded.plugin;
     AEffect* effect = plugin->effect();
     prepareForRender(*plugin, static_cast<float>(options.sampleRate), options.blockSize);
-    if (!setUpPlugin(*plugin, options, &error)) {
+    if (!setUpPlugin(*plugin, options, say, &error)) {
         return reportFailure(error);
     }
 
     // From here a signal stops the render and removes what was written.
     SignalGuard signals;
-    int channels = effect->numOutputs == 1 ? 1 : 2;
+    const int pluginChannels = effect->numOutputs == 1 ? 1 : 2;
+    const int channels = options.outputChannels != 0 ? options.outputChannels : pluginChannels;
+    ChannelLayout layout(pluginChannels, channels, options.blockSize);
     SampleOptions sampleOptions;
     sampleOptions.gain = options.normalize ? 1.0 : std::pow(10.0, options.gainDb / 20.0);
     sampleOptions.dither = options.dither;
@@ -180,7 +194,7 @@ int render(const RenderOptions& options, const char** step) {
     RenderJob job;
     job.totalFrames = totalFrames;
     job.blockSize = options.blockSize;
-    job.channels = channels;
+    job.channels = pluginChannels;
     job.splitAtEvents = options.splitBlocks;
     job.programChanges = options.programChanges;
     if (options.autoTail) {
@@ -201,8 +215,9 @@ int render(const RenderOptions& options, const char** step) {
         }
         result = renderSong(
             *plugin, messages, clock, job,
-            [&](const float* const* audio, int channelCount, VstInt32 frames) {
-                meter.add(audio, channelCount, frames);
+            [&](const float* const* pluginAudio, int, VstInt32 frames) {
+                const float* const* audio = layout.convert(pluginAudio, frames);
+                meter.add(audio, channels, frames);
                 if (options.normalize) {
                     spool.append(audio, frames);
                 } else {

@@ -14,6 +14,7 @@ namespace tbhost {
 
 struct ParameterSetting {
     VstInt32 index = 0;
+    std::string name;  // the parameter's name when given by name; then index is found from it
     float value = 0.0f;
 };
 
@@ -27,7 +28,10 @@ struct RenderOptions {
     std::string pluginPath;  // as given: a path or a name to look for
     std::string midiPath;
     std::string outputPath;  // "-" for standard output
+    std::string bankPath;    // --bank: loaded into every program first
     std::string program;     // index or name as given; empty keeps the plug-in's own
+    std::string presetPath;  // --preset: loaded into the program played
+    bool forcePresets = false;  // --force: files of another plug-in load too
     std::vector<ParameterSetting> parameters;
     std::uint32_t sampleRate = 44100;
     VstInt32 blockSize = 512;
@@ -39,7 +43,8 @@ struct RenderOptions {
     double normalizeDbfs = 0.0;  // the peak wanted, when normalize
     bool dither = false;
     bool splitBlocks = true;
-    int channel = 0;  // 1 to 16 plays that MIDI channel only; 0 all
+    int channel = 0;  // 1 to 16 plays that MIDI channel only; 0 all (--midi-channel)
+    int outputChannels = 0;  // 1 or 2 in the file (-c); 0: as the plug-in has, at most 2
     bool programChanges = false;
     bool quiet = false;
 };
@@ -54,7 +59,12 @@ struct OptionError {
 // Parses the words after "render". Answers false and fills *error on failure.
 bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionError* error);
 
-// Parses INDEX=VALUE, a value from 0 to 1. False when it is not that.
+// Parses a sample rate in hertz, a whole number or thousands with a 'k'
+// ("96k", "44.1k"), from low to high. False when it is not that.
+bool parseSampleRate(const std::string& text, long long low, long long high, long long* rate);
+
+// Parses INDEX=VALUE or NAME=VALUE (split at the last '='), a value from 0 to
+// 1. False when it is not that.
 bool parseParameterSetting(const std::string& text, ParameterSetting* setting);
 
 extern const char* const kRenderUsage;

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <set>
 
 namespace tbhost {
 
@@ -24,28 +25,44 @@ jack_client_t* jackOf(void* client) { return static_cast<jack_client_t*>(client)
 // nothing a player can act on ("Cannot read socket" when the server goes).
 void quietJack(const char*) {}
 
-// A port's short name from a pin label: no ':' (it parts client from port),
-// no control characters, not empty, not taken.
-std::string portNameFor(const std::string& label, std::size_t index, std::set<std::string>& taken) {
-    std::string name;
+// A pin label fit to be a port's alias: no ':' (it parts client from port),
+// no control characters, no spaces at its ends. Empty when nothing is left.
+std::string aliasFor(const std::string& label) {
+    std::string alias;
     for (char c : label) {
-        if (static_cast<unsigned char>(c) < 32 || c == ':') {
-            c = ' ';
+        alias += static_cast<unsigned char>(c) < 32 || c == ':' ? ' ' : c;
+    }
+    alias.erase(alias.find_last_not_of(' ') + 1);
+    alias.erase(0, alias.find_first_not_of(' '));
+    return alias.substr(0, kMaxPortNameLength);
+}
+
+// JACK's words for each bit of a refusal, in the order of its status bits.
+std::string statusText(jack_status_t status) {
+    struct Bit {
+        int bit;
+        const char* text;
+    };
+    static const Bit kBits[] = {
+        {JackInvalidOption, "the operation is not valid"},
+        {JackNameNotUnique, "the client name is taken"},
+        {JackServerFailed, "no server could be reached"},
+        {JackServerError, "communication error with the server"},
+        {JackNoSuchClient, "no such client"},
+        {JackLoadFailure, "the internal client could not be loaded"},
+        {JackInitFailure, "the internal client could not be started"},
+        {JackShmFailure, "no access to shared memory"},
+        {JackVersionError, "the server speaks another protocol version"},
+        {JackBackendError, "the server's backend failed"},
+        {JackClientZombie, "the client was taken for a zombie"},
+    };
+    std::string text;
+    for (const Bit& bit : kBits) {
+        if ((status & bit.bit) != 0) {
+            text += (text.empty() ? "" : "; ") + std::string(bit.text);
         }
-        name += c;
     }
-    while (!name.empty() && name.back() == ' ') {
-        name.pop_back();
-    }
-    while (!name.empty() && name.front() == ' ') {
-        name.erase(name.begin());
-    }
-    name = name.substr(0, kMaxPortNameLength);
-    if (name.empty() || taken.count(name) != 0) {
-        name = "out_" + std::to_string(index + 1);
-    }
-    taken.insert(name);
-    return name;
+    return text.empty() ? "it failed" : text;
 }
 
 std::vector<std::string> portList(jack_client_t* client, const char* type, unsigned long flags) {
@@ -117,24 +134,31 @@ JackLiveClient::JackLiveClient(void* jackClient)
       clientName(jack_get_client_name(jackOf(jackClient))),
       ports(std::make_unique<Ports>()) {}
 
+std::size_t longestClientName() {
+    // The size counts the terminating NUL, and jack2 keeps one byte more for
+    // itself: of a size of 65 it takes names of up to 63 characters.
+    const int size = jack_client_name_size();
+    return size > 2 ? static_cast<std::size_t>(size - 2) : 1;
+}
+
 std::unique_ptr<JackLiveClient> JackLiveClient::open(const std::string& name, std::string* error) {
     jack_set_error_function(quietJack);
     jack_set_info_function(quietJack);
-    const std::string shortName =
-        name.substr(0, static_cast<std::size_t>(jack_client_name_size() - 1));
+    const std::string shortName = name.substr(0, longestClientName());
+    const char* chosen = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = chosen != nullptr && *chosen != '\0' ? chosen : "default";
     jack_status_t status{};
     jack_client_t* client = jack_client_open(shortName.c_str(), JackNoStartServer, &status);
     if (client == nullptr) {
-        if ((status & JackServerFailed) != 0 || (status & JackServerError) != 0) {
-            *error =
-                "cannot connect to a JACK server: none is running. Start one (for instance "
-                "'jackd -d alsa', or with qjackctl), or run under PipeWire's JACK layer "
-                "with 'pw-jack tonebird-host play ...'";
-        } else if ((status & JackNameNotUnique) != 0) {
-            *error = "the JACK client name '" + shortName + "' is taken";
+        if ((status & JackServerFailed) != 0) {
+            *error = "cannot connect to a JACK server: none is running (server '" + server +
+                     "'). Start one (for instance 'jackd -d alsa', or with qjackctl), or run "
+                     "under PipeWire's JACK layer with 'pw-jack tonebird-host play ...'";
         } else {
-            *error = "the JACK server refused the client (status 0x" +
-                     std::to_string(static_cast<int>(status)) + ")";
+            char code[16];
+            std::snprintf(code, sizeof(code), "0x%x", static_cast<unsigned>(status));
+            *error = "the JACK server '" + server + "' refused the client '" + shortName +
+                     "': " + statusText(status) + " (status " + code + ")";
         }
         return nullptr;
     }
@@ -163,14 +187,19 @@ bool JackLiveClient::registerPorts(const std::vector<std::string>& audioNames, s
         *error = "cannot register the MIDI ports with the JACK server";
         return false;
     }
-    std::set<std::string> taken{"midi_in", "midi_out"};
+    // Plain names that scripts can type (out_1, out_2); the pins' labels,
+    // which may hold spaces and repeat the plug-in's name, are aliases.
     for (std::size_t i = 0; i < audioNames.size(); ++i) {
-        const std::string portName = portNameFor(audioNames[i], i, taken);
+        const std::string portName = "out_" + std::to_string(i + 1);
         jack_port_t* port = jack_port_register(jack, portName.c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                                JackPortIsOutput | JackPortIsTerminal, 0);
         if (port == nullptr) {
             *error = "cannot register the audio port '" + portName + "' with the JACK server";
             return false;
+        }
+        const std::string alias = aliasFor(audioNames[i]);
+        if (!alias.empty()) {
+            jack_port_set_alias(port, (clientName + ":" + alias).c_str());
         }
         ports->audio.push_back(port);
     }
@@ -212,6 +241,30 @@ void JackLiveClient::deactivate() {
         jack_deactivate(jackOf(client));
     }
     active = false;
+}
+
+bool JackLiveClient::checkMidiSources(const std::vector<std::string>& midiSources,
+                                      std::string* error) const {
+    jack_client_t* jack = jackOf(client);
+    for (const std::string& source : midiSources) {
+        jack_port_t* port = jack_port_by_name(jack, source.c_str());
+        const bool fits = port != nullptr && (jack_port_flags(port) & JackPortIsOutput) != 0 &&
+                          std::strcmp(jack_port_type(port), JACK_DEFAULT_MIDI_TYPE) == 0;
+        if (fits) {
+            continue;
+        }
+        std::string list;
+        for (const std::string& name : portList(jack, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
+            if (name.compare(0, clientName.size() + 1, clientName + ":") != 0) {
+                list += (list.empty() ? "" : ", ") + name;
+            }
+        }
+        *error = (port == nullptr ? "no JACK port '" : "'") + source +
+                 (port == nullptr ? "'" : "' is no MIDI output port") +
+                 " (the MIDI ports to take from: " + (list.empty() ? "none" : list) + ")";
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> JackLiveClient::connect(const std::vector<std::string>& midiSources,

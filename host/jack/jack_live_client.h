@@ -18,8 +18,9 @@ namespace tbhost {
 
 class JackLiveClient {
 public:
-    // [main-thread] Connects to the running server as name (never starts one).
-    // Null, with a message for the user in *error, when there is none.
+    // [main-thread] Connects to the running server as name, cut to the longest
+    // name JACK takes (never starts a server). Null, with a message for the user
+    // in *error naming the server, when there is none or it refuses, in JACK's words.
     static std::unique_ptr<JackLiveClient> open(const std::string& name, std::string* error);
     // [main-thread] Deactivates and closes the client.
     ~JackLiveClient();
@@ -32,8 +33,9 @@ public:
     double sampleRate() const;
     int bufferSize() const;
 
-    // [main-thread] Registers midi_in, midi_out and one audio output per name
-    // (names a port may not carry are replaced). False with *error on failure.
+    // [main-thread] Registers midi_in, midi_out and the audio outputs out_1,
+    // out_2 ..., each with its pin's label (as far as an alias may carry it) as
+    // an alias. False with *error on failure.
     bool registerPorts(const std::vector<std::string>& audioNames, std::string* error);
     // The full names ("client:port") of the audio outputs and MIDI ports.
     std::vector<std::string> audioPortNames() const;
@@ -45,6 +47,9 @@ public:
     // [main-thread] Stops the cycles.
     void deactivate();
 
+    // [main-thread] Whether each of midiSources is a MIDI output port of the
+    // server; else false with *error naming the MIDI ports there are.
+    bool checkMidiSources(const std::vector<std::string>& midiSources, std::string* error) const;
     // [main-thread] Connects the MIDI input to each of midiSources (all physical
     // MIDI capture ports when empty) and the audio outputs to audioTargets (the
     // first two physical playback ports when empty). Answers a warning for each

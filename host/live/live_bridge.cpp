@@ -163,6 +163,12 @@ void LiveBridge::process(const LiveMidiEvent* events, int count, float* const* o
     int listed = 0;
     for (int i = 0; i < count; ++i) {
         const LiveMidiEvent& in = events[i];
+        if (programChanges && in.size >= 2 && (in.bytes[0] & 0xF0) == 0xC0) {
+            if (in.bytes[1] < plugin.effect()->numPrograms) {
+                plugin.setProgram(in.bytes[1]);
+            }
+            continue;
+        }
         if (listed == kMaxEventsPerCycle) {
             dropped.fetch_add(count - i, std::memory_order_relaxed);
             break;

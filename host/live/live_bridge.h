@@ -62,6 +62,10 @@ public:
     // block size, makes the storage for cycles up to blockSize frames, resumes
     // it. No cycle may run meanwhile (before activation, or after pause()).
     void start(double sampleRate, int blockSize);
+    // [main-thread] Before start: MIDI program changes select the plug-in's
+    // programs (effSetProgram, on the audio thread before the cycle's events)
+    // in place of reaching it as MIDI; those beyond its programs are dropped.
+    void setProgramChanges(bool select) { programChanges = select; }
     // [main-thread] Suspends the plug-in; cycles go silent until start().
     void stop();
 
@@ -130,6 +134,7 @@ private:
     std::array<std::uint8_t, 16 * 128> held{};
     VstTimeInfo audioTime{};
     bool wasRolling = false;
+    bool programChanges = false;
     MidiSink* cycleMidiOut = nullptr;
     std::uint32_t cycleFrames = 0;
     std::uint32_t lastMidiOutFrame = 0;

@@ -18,7 +18,7 @@ constexpr long kMaxPresetFileBytes = 256L * 1024 * 1024;
 bool readPresetFile(const std::string& path, PresetFile* file, std::vector<std::string>* warnings,
                     std::string* error) {
     auto fail = [&](const std::string& reason) {
-        *error = "cannot read '" + path + "': " + reason;
+        *error = "'" + path + "': " + reason;
         return false;
     };
     if (isFolder(path)) {

@@ -12,7 +12,7 @@
 
 namespace tbhost {
 
-// Reads and parses the file at path. False with *error (naming the file)
+// Reads and parses the file at path. False with *error ("'x.fxp': reason")
 // when it cannot be read or is no preset or bank file; warnings name it too.
 bool readPresetFile(const std::string& path, PresetFile* file, std::vector<std::string>* warnings,
                     std::string* error);

@@ -185,6 +185,86 @@ TEST(EditorScreenshotScript, StartsItsOwnServerWithoutADisplay) {
     EXPECT_NE(picture.at(kSwitchCentreX, switchCentreY(0)), kWhite);
 }
 
+// Files read whole, to compare renders byte for byte.
+std::string fileBytes(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (in == nullptr) {
+        return bytes;
+    }
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), in)) > 0) {
+        bytes.append(buffer, got);
+    }
+    std::fclose(in);
+    return bytes;
+}
+
+// What the editor holds is saved when its window goes, here destroyed by
+// another client (the test), and renders as the same settings given directly.
+TEST_F(EditCommandOnDisplay, SavesWhatItHoldsWhenItsWindowIsDestroyed) {
+    Display* display = XOpenDisplay(displayName().c_str());
+    ASSERT_NE(display, nullptr);
+    const std::string preset = scratchFile("saved.fxp");
+    const std::string bank = scratchFile("saved.fxb");
+    std::remove(preset.c_str());
+    std::remove(bank.c_str());
+    ChildProcess host;
+    ASSERT_TRUE(host.start({TONEBIRD_HOST_PATH, "edit", TONEBIRD_PLUGIN_PATH, "--program", "3",
+                            "--set", "AEnv - R=0.875", "--save-preset", preset, "--save-bank", bank},
+                           {displayVariable()}));
+    ASSERT_TRUE(host.waitForOutput(
+        [](const std::string&, const std::string& err) { return contains(err, "Editing"); },
+        kExitLimitMs))
+        << host.err;
+    Window window = tbtest::findWindow(display, "Tonebird");
+    ASSERT_NE(window, 0u);
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(display, window, &hint), 0);
+    EXPECT_STREQ(hint.res_name, "tonebird-host");
+    EXPECT_STREQ(hint.res_class, "Tonebird-host");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_FALSE(fileBytes(preset).size() > 0) << "saved before the window went";
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    ASSERT_TRUE(host.waitForExit(kExitLimitMs));
+    EXPECT_EQ(host.exitCode(), 0) << host.err;
+    EXPECT_TRUE(contains(host.err, "Saved the program to " + preset + "\n")) << host.err;
+    EXPECT_TRUE(contains(host.err, "Saved every program to " + bank + "\n")) << host.err;
+    XCloseDisplay(display);
+
+    const std::string song = TONEBIRD_SOURCE_DIR "/examples/chords.mid";
+    auto render = [&](const std::string& output, std::vector<std::string> options) {
+        std::vector<std::string> args{"render", TONEBIRD_PLUGIN_PATH, song, output, "-q"};
+        args.insert(args.end(), options.begin(), options.end());
+        ChildProcess renderer;
+        runHost(renderer, args);
+        EXPECT_EQ(renderer.exitCode(), 0) << renderer.err;
+        std::string bytes = fileBytes(output);
+        std::remove(output.c_str());
+        return bytes;
+    };
+    const std::string expected =
+        render(scratchFile("direct.wav"), {"--program", "3", "--set", "4=0.875"});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(render(scratchFile("preset.wav"), {"--preset", preset}), expected);
+    EXPECT_EQ(render(scratchFile("bank.wav"), {"--bank", bank}), expected);
+    EXPECT_NE(render(scratchFile("plain.wav"), {"--program", "3"}), expected);
+    std::remove(preset.c_str());
+    std::remove(bank.c_str());
+}
+
+TEST(EditCommandErrors, ASaveThatCannotBeWrittenIsRefusedBeforeTheEditorOpens) {
+    ChildProcess host;
+    runHost(host, {"edit", TONEBIRD_PLUGIN_PATH, "--save-preset", "/nonexistent/folder/x.fxp"}, {},
+            {"DISPLAY"});
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_EQ(host.err, "tonebird-host: cannot write '/nonexistent/folder/x.fxp' (--save-preset): "
+                        "No such file or directory\n");
+}
+
 // A session: the host runs until the test closes its window or stops it.
 class EditSession : public EditCommandOnDisplay {
 protected:

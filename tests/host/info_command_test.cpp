@@ -34,7 +34,7 @@ TEST(InfoCommand, ShowsWhatAHostSees) {
           "Outputs: 2\n", "0: \"Tonebird Left Output 1\" active stereo\n",
           "receiveVstTimeInfo     1\n", "bypass                 -1\n", "Programs: 8 (current 0)\n",
           "    6  Kick Drum\n", "Editor: 285 x 247\n",
-          "   11  PEnv Dep         1.000      float\n"}) {
+          "   11  PEnv Dep         1.000000  1.000      float\n"}) {
         EXPECT_NE(r.output.find(line), std::string::npos) << "missing: " << line << r.output;
     }
 }

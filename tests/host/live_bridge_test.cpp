@@ -95,6 +95,19 @@ TEST_F(LiveBridgeTest, ThePluginsMidiOutputGoesToTheSinkInOrder) {
     EXPECT_EQ(sink.sent[2].bytes[1], 7);
 }
 
+// With program changes taken by the host (play --program-changes) they select
+// the program and no longer reach the plug-in as MIDI; one beyond its
+// programs is dropped. The probe sends back every event it was given.
+TEST_F(LiveBridgeTest, ProgramChangesSelectProgramsWhenTheHostTakesThem) {
+    bridge->setProgramChanges(true);
+    cycle({liveMidi(5, 0x90, 60, 100), liveMidi(9, 0xC3, 0, 0), liveMidi(40, 0xC0, 7, 0),
+           liveMidi(41, 0x80, 60, 0)});
+    ASSERT_EQ(sink.sent.size(), 2u);
+    EXPECT_EQ(sink.sent[0].bytes[0], 0x90);
+    EXPECT_EQ(sink.sent[1].bytes[0], 0x80);
+    EXPECT_EQ(plugin->program(), 0);
+}
+
 TEST_F(LiveBridgeTest, MidiThePluginSendsFromTheMainThreadLeavesInTheNextCycle) {
     VstMidiEvent event = PluginInstance::midiEvent(0xB0, 7, 99, 12);
     VstEvents list{};

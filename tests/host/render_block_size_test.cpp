@@ -22,7 +22,7 @@ protected:
         const std::string name = "b" + std::to_string(blockSize) + (split ? "" : "-whole") + ".wav";
         std::vector<std::string> args = {TONEBIRD_PLUGIN_PATH, song, output(name),
                                          "--bits", "32f", "--tail", "0", "--program-changes",
-                                         "-q", "-b", std::to_string(blockSize)};
+                                         "-q", "--block", std::to_string(blockSize)};
         if (!split) args.push_back("--no-split");
         tbtest::ProgramResult run = render(args);
         EXPECT_EQ(run.status, 0) << run.err;

@@ -199,11 +199,11 @@ TEST_F(RenderSound, EveryEventStartsOnItsOwnFrame) {
     };
     const Case cases[] = {
         {{}, 4410, 4410},
-        {{"-b", "32"}, 4410, 4410},
+        {{"--block", "32"}, 4410, 4410},
         {{"--block", "8192"}, 4410, 4410},
         {{"--no-split"}, 4410, 4410},  // frame 4410 lies inside a block of 512
-        {{"--no-split", "-b", "32"}, 4410, 4410},
-        {{"--no-split", "-b", "8192"}, 4410, 4410},
+        {{"--no-split", "--block", "32"}, 4410, 4410},
+        {{"--no-split", "--block", "8192"}, 4410, 4410},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "defaults" : c.options.back());
@@ -219,7 +219,7 @@ TEST_F(RenderSound, EveryEventStartsOnItsOwnFrame) {
     }
 }
 
-// --channel plays one MIDI channel; --program-changes turns program changes
+// --midi-channel plays one MIDI channel; --program-changes turns program changes
 // into the plug-in's program selections.
 TEST_F(RenderSound, ChannelsAndProgramChangesAreChosen) {
     // Channel 1 sounds from 0 to 0.5 s, channel 10 from 1 s to 1.5 s.
@@ -236,7 +236,7 @@ TEST_F(RenderSound, ChannelsAndProgramChangesAreChosen) {
                           Case{"10", false, true}, Case{"3", false, false}}) {
         std::vector<std::string> options = {"--bits", "32f", "--tail", "0"};
         if (c.channel != nullptr) {
-            options.insert(options.end(), {"--channel", c.channel});
+            options.insert(options.end(), {"--midi-channel", c.channel});
         }
         SCOPED_TRACE(options.back());
         ASSERT_EQ(render(midi, "channel.wav", options).status, 0);

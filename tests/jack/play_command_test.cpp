@@ -215,7 +215,7 @@ TEST_F(PlayCommand, PlaysTheNotesARenderOfThemPlays) {
     // The client is named after the plug-in, its outputs after its pins.
     EXPECT_TRUE(contains(host.err, "as JACK client 'Tonebird' at 48000 Hz, 64 frames")) << host.err;
     EXPECT_TRUE(contains(
-        host.err, "audio out Tonebird:Tonebird Left Output 1, Tonebird:Tonebird Right Output 1"))
+        host.err, "audio out Tonebird:out_1, Tonebird:out_2"))
         << host.err;
     ASSERT_NO_FATAL_FAILURE(record(sequenceOf(notes)));
     ASSERT_NO_FATAL_FAILURE(stopPlay(host, SIGINT, 130));
@@ -399,7 +399,7 @@ TEST_F(PlayCommand, ConnectsToThePlaybackPortsByItself) {
     };
     const std::vector<Case> cases = {
         {TONEBIRD_PLUGIN_PATH,
-         {"Tonebird:Tonebird Left Output 1", "Tonebird:Tonebird Right Output 1"},
+         {"Tonebird:out_1", "Tonebird:out_2"},
          {{"system:playback_1"}, {"system:playback_2"}}},
         {kNekobiPath, {"Nekobi:out_1"}, {{"system:playback_1", "system:playback_2"}}},
     };
@@ -434,6 +434,58 @@ TEST_F(PlayCommand, ConnectsToThePlaybackPortsByItself) {
         EXPECT_TRUE(connectionsOf(rig.feeder(), client + ":midi_in").empty());
         ASSERT_NO_FATAL_FAILURE(stopPlay(host, SIGINT, 130));
     }
+}
+
+// Port names a script can type, the pins' labels as their aliases; the name
+// cut to what JACK takes; a MIDI port that is not there named with those
+// that are.
+TEST_F(PlayCommand, PortsHavePlainNamesWithThePinsLabelsAsAliases) {
+    ASSERT_NO_FATAL_FAILURE(openRig(64));
+    const std::string longName(70, 'n');
+    ChildProcess host;
+    ASSERT_TRUE(host.start({TONEBIRD_HOST_PATH, "play", TONEBIRD_PLUGIN_PATH, "--no-editor", "-q",
+                            "--name", longName},
+                           {server.environment()}, {"DISPLAY"}));
+    ASSERT_TRUE(host.waitForOutput(
+        [](const std::string&, const std::string& err) { return contains(err, "Press Ctrl-C"); },
+        kStartLimitMs))
+        << host.err;
+    const std::string client(63, 'n');
+    EXPECT_TRUE(contains(host.err, "as JACK client '" + client + "'")) << host.err;
+    struct Expected {
+        std::string port;
+        std::string alias;
+    };
+    for (const Expected& e : {Expected{client + ":out_1", client + ":Tonebird Left Output 1"},
+                              Expected{client + ":out_2", client + ":Tonebird Right Output 1"}}) {
+        SCOPED_TRACE(e.port);
+        jack_port_t* port = nullptr;
+        for (int attempt = 0; attempt < 50 && port == nullptr; ++attempt) {
+            port = jack_port_by_name(rig.feeder(), e.port.c_str());
+            if (port == nullptr) {
+                usleep(20000);
+            }
+        }
+        ASSERT_NE(port, nullptr);
+        const int size = jack_port_name_size();
+        std::vector<char> first(static_cast<std::size_t>(size)), second(first.size());
+        char* aliases[2] = {first.data(), second.data()};
+        ASSERT_EQ(jack_port_get_aliases(port, aliases), 1);
+        EXPECT_EQ(std::string(aliases[0]), e.alias);
+    }
+    ASSERT_NO_FATAL_FAILURE(stopPlay(host, SIGINT, 130));
+}
+
+TEST_F(PlayCommand, AMidiPortThatIsNotThereIsAnErrorListingThoseThatAre) {
+    ASSERT_NO_FATAL_FAILURE(openRig(64));
+    ChildProcess host;
+    ASSERT_TRUE(host.start({TONEBIRD_HOST_PATH, "play", TONEBIRD_PLUGIN_PATH, "--no-editor", "-q",
+                            "--midi", "nosuch:port"},
+                           {server.environment()}, {"DISPLAY"}));
+    ASSERT_TRUE(host.waitForExit(kExitLimitMs));
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_EQ(host.err, "tonebird-host: no JACK port 'nosuch:port' (the MIDI ports to take from: " +
+                            rig.feedPort() + ")\n");
 }
 
 // On a terminal (script gives it one) play keeps one status line up to date;
@@ -491,7 +543,9 @@ TEST(PlayCommandErrors, NoServerRunning) {
                            {"JACK_DEFAULT_SERVER=tbtest-none-" + std::to_string(getpid())}));
     ASSERT_TRUE(play.waitForExit(kExitLimitMs));
     EXPECT_EQ(play.exitCode(), 1);
-    EXPECT_TRUE(contains(play.err, "cannot connect to a JACK server: none is running")) << play.err;
+    EXPECT_TRUE(contains(play.err, "cannot connect to a JACK server: none is running (server "
+                                   "'tbtest-none-" + std::to_string(getpid()) + "')"))
+        << play.err;
     EXPECT_TRUE(contains(play.err, "pw-jack")) << play.err;
 }
 
@@ -512,6 +566,9 @@ TEST(PlayCommandErrors, CommandLine) {
         {{TONEBIRD_PLUGIN_PATH, "-p", "Nothing"}, 1, "unknown program 'Nothing'"},
         {{TONEBIRD_PLUGIN_PATH, "--set=12=0.5"}, 1, "parameter index 12 out of range"},
         {{"no-such-plugin-anywhere"}, 1, "no-such-plugin-anywhere"},
+        {{TONEBIRD_PLUGIN_PATH, "--preset", "/nonexistent/x.fxp"},
+         1,
+         "cannot load '/nonexistent/x.fxp': No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

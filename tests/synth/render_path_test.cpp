@@ -435,11 +435,16 @@ TEST_P(RenderPathTest, MelodiesOfFewVoicesThroughEveryStageGiveThePerSampleBits)
 }
 
 std::string pathName(const ::testing::TestParamInfo<EngineRenderPath>& info) {
-    return info.param == EngineRenderPath::kAvx2Runs ? "Avx2" : "Sse2";
+    switch (info.param) {
+        case EngineRenderPath::kPortableRuns: return "Portable";
+        case EngineRenderPath::kAvx2Runs: return "Avx2";
+        default: return "Sse2";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RenderPathTest,
-                         ::testing::Values(EngineRenderPath::kSse2Runs,
+                         ::testing::Values(EngineRenderPath::kPortableRuns,
+                                           EngineRenderPath::kSse2Runs,
                                            EngineRenderPath::kAvx2Runs),
                          pathName);
 

@@ -69,7 +69,7 @@ protected:
 
     static std::vector<std::string> options(int blockSize, bool split) {
         std::vector<std::string> words = {"--bits", "32f", "--tail", "0", "--program-changes",
-                                          "-q", "-b", std::to_string(blockSize)};
+                                          "-q", "--block", std::to_string(blockSize)};
         if (!split) words.push_back("--no-split");
         return words;
     }
