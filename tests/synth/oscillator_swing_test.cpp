@@ -6,6 +6,7 @@
 // bound; and a swing within the bound keeps the recursion's own bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
