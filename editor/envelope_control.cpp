@@ -349,23 +349,27 @@ void EnvelopeControl::mouse(CDrawContext* context, CPoint& where, long buttons) 
 
     const CPoint corner = size.topLeft();
     const CPoint grab = where - (handlePoint(dragged) + corner);
+    // The decay and release handles move the sustain level too: each value the
+    // drag changes is an edit of its own for the host.
+    const bool movesSustain = dragged != Handle::kAttack;
     CFrame* owner = getFrame();
     // The frame outlives a close by the host until the loop has ended the edit.
     CFrame::TrackingScope tracking(owner);
     if (owner != nullptr) {
         owner->beginEdit(tag);
+        if (movesSustain) {
+            owner->beginEdit(sustainTag);
+        }
         owner->setEditView(this);
     }
     // Every pass tells the listener, moved or not; the first uses the press.
     // The listener and the idle step reach the host, which may close the
     // editor: the loop then stops.
+    CPoint draggedTo = where;
     while (context != nullptr && !isFrameClosed() &&
            (context->getMouseButtons() & kLButton) != 0) {
-        dragHandleTo(dragged, where - corner - grab);
-        setDirty(true);
-        if (listener != nullptr) {
-            listener->valueChanged(context, this);
-        }
+        dragTo(context, dragged, where - corner - grab);
+        draggedTo = where;
         if (isFrameClosed()) {
             break;
         }
@@ -374,7 +378,26 @@ void EnvelopeControl::mouse(CDrawContext* context, CPoint& where, long buttons) 
             owner->doIdleStuff();
         }
     }
+    // Where the button was let go, which a quick drag may reach after the
+    // loop's last look (or before its first): the handle ends there.
+    if (context != nullptr && !isFrameClosed()) {
+        where = context->getMouseLocation();
+        if (where != draggedTo) {
+            dragTo(context, dragged, where - corner - grab);
+        }
+    }
     if (owner != nullptr) {
+        if (movesSustain) {
+            owner->endEdit(sustainTag);
+        }
         owner->endEdit(tag);
+    }
+}
+
+void EnvelopeControl::dragTo(CDrawContext* context, Handle handle, const CPoint& p) {
+    dragHandleTo(handle, p);
+    setDirty(true);
+    if (listener != nullptr) {
+        listener->valueChanged(context, this);
     }
 }

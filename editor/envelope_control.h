@@ -6,7 +6,11 @@
 // The control holds four values (normally 0 to 1) and four tags. While a handle
 // is dragged the control takes that handle's tag as its own and tells its
 // listener once per pass of the drag loop; the listener reads the values back
-// through the getters. The control knows nothing of parameters.
+// through the getters. A drag is one edit (beginEdit / endEdit through the
+// frame) of each value it can change: the dragged handle's tag, and for the
+// decay and release handles the sustain's tag as well; where the button is
+// let go, if the loop had not seen it yet, is the drag's last step. The
+// control knows nothing of parameters.
 //
 // The setters too run on the main thread only: the editor hands parameter
 // changes from other threads over to its idle before calling them.
@@ -115,6 +119,8 @@ private:
     long tagOf(Handle handle) const;
     // Sets the dragged handle's values from its new point (control coordinates).
     void dragHandleTo(Handle handle, const CPoint& p);
+    // One step of a drag: the handle to p, redrawn, the listener told.
+    void dragTo(CDrawContext* context, Handle handle, const CPoint& p);
     float sustainAtLevel(int y) const;
 
     long attackTag;

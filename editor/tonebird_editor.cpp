@@ -73,6 +73,15 @@ void TonebirdEditor::sendParameter(VstInt32 index, float value) {
     }
 }
 
+void TonebirdEditor::sendIfChanged(VstInt32 index, float value) {
+    // An envelope tells the editor on every pass of its drag loop, moved or
+    // not, and always of the sustain with the decay or release: the host
+    // records a value only when it is a new one.
+    if (effect != nullptr && effect->getParameter(index) != value) {
+        sendParameter(index, value);
+    }
+}
+
 bool TonebirdEditor::open(void* parentWindow) {
     if (frame != nullptr) {
         close();
@@ -250,26 +259,26 @@ void TonebirdEditor::valueChanged(CDrawContext*, CControl* control) {
             break;
         }
         case kAmpAttack:
-            sendParameter(kAmpAttack, ampEnvelope->getAttack());
+            sendIfChanged(kAmpAttack, ampEnvelope->getAttack());
             break;
         case kAmpDecay:
-            sendParameter(kAmpDecay, ampEnvelope->getDecay());
-            sendParameter(kAmpSustain, ampEnvelope->getSustain());
+            sendIfChanged(kAmpDecay, ampEnvelope->getDecay());
+            sendIfChanged(kAmpSustain, ampEnvelope->getSustain());
             break;
         case kAmpRelease:
-            sendParameter(kAmpRelease, ampEnvelope->getRelease());
-            sendParameter(kAmpSustain, ampEnvelope->getSustain());
+            sendIfChanged(kAmpRelease, ampEnvelope->getRelease());
+            sendIfChanged(kAmpSustain, ampEnvelope->getSustain());
             break;
         case kPitchAttack:
-            sendParameter(kPitchAttack, pitchEnvelope->getAttack());
+            sendIfChanged(kPitchAttack, pitchEnvelope->getAttack());
             break;
         case kPitchDecay:
-            sendParameter(kPitchDecay, pitchEnvelope->getDecay());
-            sendParameter(kPitchSustain, pitchEnvelope->getSustain());
+            sendIfChanged(kPitchDecay, pitchEnvelope->getDecay());
+            sendIfChanged(kPitchSustain, pitchEnvelope->getSustain());
             break;
         case kPitchRelease:
-            sendParameter(kPitchRelease, pitchEnvelope->getRelease());
-            sendParameter(kPitchSustain, pitchEnvelope->getSustain());
+            sendIfChanged(kPitchRelease, pitchEnvelope->getRelease());
+            sendIfChanged(kPitchSustain, pitchEnvelope->getSustain());
             break;
         case kAmpLength:
         case kPitchLength:

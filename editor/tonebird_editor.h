@@ -80,6 +80,8 @@ private:
     void applyParameter(VstInt32 index, float value);
     float parameter(VstInt32 index) const;
     void sendParameter(VstInt32 index, float value);
+    // sendParameter unless the parameter holds value already.
+    void sendIfChanged(VstInt32 index, float value);
 
     int octaveIndex = 0;
     COnOffButton* octaveSwitches[kOctaveSwitchCount] = {};

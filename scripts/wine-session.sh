@@ -19,6 +19,9 @@ if [ -z "$WINEPREFIX" ] || [ -z "$session" ] || { [ "$action" != start ] && [ "$
   echo "usage: scripts/wine-session.sh start|stop PREFIX SESSION_DIR" >&2
   exit 2
 fi
+# Nothing of the user's wine settings: another architecture, server or loader
+# would make or run another kind of prefix.
+unset WINEARCH WINESERVER WINELOADER WINEDLLPATH
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 

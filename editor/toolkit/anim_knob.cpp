@@ -63,7 +63,7 @@ void CAnimKnob::mouse(CDrawContext* context, CPoint& where, long buttons) {
         if (mode == kLinearMode) {
             trackLinear(context, where);
         } else {
-            trackCircular(context);
+            trackCircular(context, where);
         }
         if (frame != nullptr) {
             frame->setEditView(nullptr);
@@ -77,28 +77,44 @@ void CAnimKnob::mouse(CDrawContext* context, CPoint& where, long buttons) {
 // Each pass adds the distance moved since the last pass, so the knob answers at
 // once when the pointer comes back from beyond an end, and Shift can be pressed
 // or let go halfway through. The listener and the idle step reach the host,
-// which may close the editor: the loop then stops.
+// which may close the editor: the loop then stops. Where the button was let go
+// counts too: a quick drag may get there after the loop's last look, or before
+// its first.
 void CAnimKnob::trackLinear(CDrawContext* context, CPoint last) {
-    long held;
+    long held = 0;
     while (!isFrameClosed() && ((held = context->getMouseButtons()) & kLButton) != 0) {
-        const CPoint now = context->getMouseLocation();
-        const int distance = (now.x - last.x) + (last.y - now.y);
-        last = now;
-        if (distance != 0) {
-            const float range = (held & kShift) ? kFineLinearRange : kLinearRange;
-            changeValue(context, getValue() + static_cast<float>(distance) / range);
-        }
+        moveLinear(context, last, held);
         if (frame != nullptr && !isFrameClosed()) {
             frame->doIdleStuff();
         }
     }
+    if (!isFrameClosed()) {
+        moveLinear(context, last, held);
+    }
 }
 
-void CAnimKnob::trackCircular(CDrawContext* context) {
+void CAnimKnob::moveLinear(CDrawContext* context, CPoint& last, long held) {
+    const CPoint now = context->getMouseLocation();
+    const int distance = (now.x - last.x) + (last.y - now.y);
+    last = now;
+    if (distance != 0) {
+        const float range = (held & kShift) ? kFineLinearRange : kLinearRange;
+        changeValue(context, getValue() + static_cast<float>(distance) / range);
+    }
+}
+
+void CAnimKnob::trackCircular(CDrawContext* context, CPoint last) {
     while (!isFrameClosed() && (context->getMouseButtons() & kLButton) != 0) {
-        changeValue(context, circularValueAt(context->getMouseLocation(), getValue()));
+        last = context->getMouseLocation();
+        changeValue(context, circularValueAt(last, getValue()));
         if (frame != nullptr && !isFrameClosed()) {
             frame->doIdleStuff();
+        }
+    }
+    if (!isFrameClosed()) {
+        const CPoint released = context->getMouseLocation();
+        if (released != last) {
+            changeValue(context, circularValueAt(released, getValue()));
         }
     }
 }

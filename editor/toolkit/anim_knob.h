@@ -27,8 +27,9 @@ public:
     void draw(CDrawContext* context) override;
 
     // [main-thread] Left press: Ctrl sets the default 0.5; otherwise a drag in the frame's
-    // knob mode (Alt: always circular) until the button is let go. Each change
-    // tells the listener; the whole press is one edit (beginEdit / endEdit).
+    // knob mode (Alt: always circular) until the button is let go, the place
+    // where it is let go included. Each change tells the listener; the whole
+    // press is one edit (beginEdit / endEdit).
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
     // [main-thread] Each notch adds the wheel step (0.1; with Shift 0.01), limited to 0..1.
     bool onWheel(CDrawContext* context, const CPoint& where, float distance, long buttons) override;
@@ -41,7 +42,9 @@ public:
 private:
     void changeValue(CDrawContext* context, float newValue);
     void trackLinear(CDrawContext* context, CPoint where);
-    void trackCircular(CDrawContext* context);
+    // One step of a linear drag: the distance from last to the pointer now.
+    void moveLinear(CDrawContext* context, CPoint& last, long held);
+    void trackCircular(CDrawContext* context, CPoint where);
 
     int frameCount;
     int frameHeight;

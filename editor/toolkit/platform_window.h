@@ -35,7 +35,9 @@ public:
     // [main-thread] Takes the next pending event without waiting; false when there is none.
     virtual bool nextEvent(PlatformEvent& event) = 0;
 
-    // [main-thread] The pointer now, in window pixels (may lie outside the window).
+    // [main-thread] The pointer now, in window pixels (may lie outside the window); while the
+    // left button is up after a press, where it was let go, so that a drag
+    // loop that sees the button up takes the drag's last place from here.
     virtual CPoint pointerLocation() = 0;
     // [main-thread] The mouse buttons and modifier keys held now (CButton bits).
     virtual long pointerButtons() = 0;

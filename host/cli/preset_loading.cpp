@@ -33,11 +33,25 @@ bool loadPresetFromFile(PluginInstance& plugin, const std::string& path, bool ba
     return true;
 }
 
-bool savePresetFiles(PluginInstance& plugin, const PresetFiles& files, std::string* error) {
-    if (!files.saveBank.empty() && !writePresetFile(files.saveBank, saveBank(plugin), error)) {
+namespace {
+
+// Writes file to path, unless it is a chunk the plug-in left empty: a file
+// of nothing would lose the sound it was meant to keep.
+bool writeSaved(const std::string& path, const PresetFile& file, std::string* error) {
+    if (file.opaque && file.chunk.empty()) {
+        *error = "cannot save '" + path + "': the plug-in gave no chunk of its state";
         return false;
     }
-    return files.savePreset.empty() || writePresetFile(files.savePreset, saveProgram(plugin), error);
+    return writePresetFile(path, file, error);
+}
+
+}  // namespace
+
+bool savePresetFiles(PluginInstance& plugin, const PresetFiles& files, std::string* error) {
+    if (!files.saveBank.empty() && !writeSaved(files.saveBank, saveBank(plugin), error)) {
+        return false;
+    }
+    return files.savePreset.empty() || writeSaved(files.savePreset, saveProgram(plugin), error);
 }
 
 }  // namespace tbhost

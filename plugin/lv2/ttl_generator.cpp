@@ -9,8 +9,8 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>

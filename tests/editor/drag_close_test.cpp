@@ -56,6 +56,17 @@ struct DragTarget {
     VstInt32 tag;
     // Where the press lands, read from the open editor.
     std::function<CPoint(const TonebirdEditor&)> press;
+    // The sustain a decay or release handle moves too (an edit of its own,
+    // inside the handle's), or -1.
+    VstInt32 sustain = -1;
+
+    // The edits begun, in order, and ended, in order.
+    std::vector<VstInt32> begun() const {
+        return sustain < 0 ? std::vector<VstInt32>{tag} : std::vector<VstInt32>{tag, sustain};
+    }
+    std::vector<VstInt32> ended() const {
+        return sustain < 0 ? std::vector<VstInt32>{tag} : std::vector<VstInt32>{sustain, tag};
+    }
 };
 
 CPoint knobCentre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
@@ -78,15 +89,19 @@ const std::vector<DragTarget>& dragTargets() {
         {"amplitude attack handle", kAmpAttack,
          [](const TonebirdEditor& e) { return ampHandle(e, &EnvelopeControl::getAttackPoint); }},
         {"amplitude decay handle", kAmpDecay,
-         [](const TonebirdEditor& e) { return ampHandle(e, &EnvelopeControl::getDecayPoint); }},
+         [](const TonebirdEditor& e) { return ampHandle(e, &EnvelopeControl::getDecayPoint); },
+         kAmpSustain},
         {"amplitude release handle", kAmpRelease,
-         [](const TonebirdEditor& e) { return ampHandle(e, &EnvelopeControl::getReleasePoint); }},
+         [](const TonebirdEditor& e) { return ampHandle(e, &EnvelopeControl::getReleasePoint); },
+         kAmpSustain},
         {"pitch attack handle", kPitchAttack,
          [](const TonebirdEditor& e) { return pitchHandle(e, &EnvelopeControl::getAttackPoint); }},
         {"pitch decay handle", kPitchDecay,
-         [](const TonebirdEditor& e) { return pitchHandle(e, &EnvelopeControl::getDecayPoint); }},
+         [](const TonebirdEditor& e) { return pitchHandle(e, &EnvelopeControl::getDecayPoint); },
+         kPitchSustain},
         {"pitch release handle", kPitchRelease,
-         [](const TonebirdEditor& e) { return pitchHandle(e, &EnvelopeControl::getReleasePoint); }},
+         [](const TonebirdEditor& e) { return pitchHandle(e, &EnvelopeControl::getReleasePoint); },
+         kPitchSustain},
     };
     return targets;
 }
@@ -169,25 +184,25 @@ TEST_P(DragCloseTest, LoopStopsAndTheEditEnds) {
     EXPECT_EQ(order().back(), "end " + tag);
     const std::vector<std::string> reports = order();
     EXPECT_EQ(std::count(reports.begin(), reports.end(), "close"), 1);
-    EXPECT_EQ(beginEdits(), (std::vector<VstInt32>{c.target.tag}));
-    EXPECT_EQ(endEdits(), (std::vector<VstInt32>{c.target.tag}));
+    EXPECT_EQ(beginEdits(), c.target.begun());
+    EXPECT_EQ(endEdits(), c.target.ended());
     // Nothing is reported after the close but the rest of the change under
     // way (a decay or release drag reports the sustain with its time) and the
-    // end of the edit: the loop made no further pass.
+    // ends of the edits: the loop made no further pass.
     std::vector<std::string> rest = afterClose();
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back(), "end " + tag);
-    EXPECT_LE(rest.size(), 2u);
+    EXPECT_LE(rest.size(), 1u + c.target.ended().size());
     for (const std::string& report : rest) {
-        EXPECT_TRUE(report == "end " + tag || report.rfind("automate", 0) == 0) << report;
+        EXPECT_TRUE(report.rfind("end ", 0) == 0 || report.rfind("automate", 0) == 0) << report;
     }
 
     // The editor opens again and serves a drag to its end.
     clearReports();
     openEditor();
     drag(c.target.press(*editor), {c.target.press(*editor) + CPoint(3, -3)});
-    EXPECT_EQ(beginEdits(), (std::vector<VstInt32>{c.target.tag}));
-    EXPECT_EQ(endEdits(), (std::vector<VstInt32>{c.target.tag}));
+    EXPECT_EQ(beginEdits(), c.target.begun());
+    EXPECT_EQ(endEdits(), c.target.ended());
     EXPECT_NE(editor->getFrame(), nullptr);
 }
 

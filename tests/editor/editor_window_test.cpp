@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -139,9 +140,10 @@ protected:
     }
 
     // Left press at from, a move to to in steps, release. The press must
-    // start an edit of tag, and the button is let go only once settled (a
-    // condition on the reports, checked under the log's lock) holds.
-    void drag(int fromX, int fromY, int toX, int toY, VstInt32 tag,
+    // start an edit of each of edits (in that order, ended the other way
+    // round), and the button is let go only once settled (a condition on the
+    // reports, checked under the log's lock) holds.
+    void drag(int fromX, int fromY, int toX, int toY, const std::vector<VstInt32>& edits,
               const std::function<bool(const tbhost::CallbackLog&)>& settled) {
         driveWhileIdling([&]() -> std::string {
             pointer->moveTo(fromX, fromY);
@@ -166,8 +168,21 @@ protected:
             }
             return failure;
         });
-        EXPECT_EQ(plugin->log().beginEdits, (std::vector<VstInt32>{tag}));
-        EXPECT_EQ(plugin->log().endEdits, (std::vector<VstInt32>{tag}));
+        EXPECT_EQ(plugin->log().beginEdits, edits);
+        EXPECT_EQ(plugin->log().endEdits, std::vector<VstInt32>(edits.rbegin(), edits.rend()));
+    }
+
+    // Idles until the plug-in has ended edits edits (or the limit).
+    bool idleUntilEnded(std::size_t edits) {
+        for (int round = 0; round < kMaxIdleRounds; ++round) {
+            idle();
+            if (reports->waitFor([&](const auto& log) { return log.endEdits.size() >= edits; },
+                                 std::chrono::milliseconds(0))) {
+                idle(10);
+                return true;
+            }
+        }
+        return false;
     }
 
     RgbPicture capture() {
@@ -219,21 +234,34 @@ TEST_F(EditorWindowTest, DraggingTheAmplitudeDecayHandle) {
     // the decay first, the last pair the final values.
     const float decay = 26.0f / 27.0f;
     const float sustain = 19.0f / 59.0f;
-    drag(fromX, fromY, toX, toY, 2, [&](const tbhost::CallbackLog& log) {
-        const auto& a = log.automations;
-        return a.size() >= 2 && a[a.size() - 2].second == decay && a.back().second == sustain;
+    // The decay and the sustain are an edit each.
+    drag(fromX, fromY, toX, toY, {2, 3}, [&](const tbhost::CallbackLog& log) {
+        float lastDecay = -1.0f;
+        float lastSustain = -1.0f;
+        for (const auto& [index, value] : log.automations) {
+            (index == 2 ? lastDecay : lastSustain) = value;
+        }
+        return lastDecay == decay && lastSustain == sustain;
     });
 
     EXPECT_EQ(plugin->getParameter(2), decay);
     EXPECT_EQ(plugin->getParameter(3), sustain);
-    ASSERT_GE(plugin->log().automations.size(), 4u);
-    ASSERT_EQ(plugin->log().automations.size() % 2, 0u);
-    for (size_t i = 0; i < plugin->log().automations.size(); i += 2) {
-        EXPECT_EQ(plugin->log().automations[i].first, 2) << i;
-        EXPECT_EQ(plugin->log().automations[i + 1].first, 3) << i;
+    // Each report is of the decay or the sustain, and a new value of it: four
+    // steps and the press give at most five of each.
+    std::map<VstInt32, std::vector<float>> sent;
+    for (const auto& [index, value] : plugin->log().automations) {
+        ASSERT_TRUE(index == 2 || index == 3) << index;
+        if (!sent[index].empty()) {
+            EXPECT_NE(sent[index].back(), value) << "parameter " << index << " sent again";
+        }
+        sent[index].push_back(value);
     }
-    EXPECT_EQ(plugin->log().automations[plugin->log().automations.size() - 2].second, decay);
-    EXPECT_EQ(plugin->log().automations.back().second, sustain);
+    EXPECT_LE(sent[2].size(), 5u);
+    EXPECT_LE(sent[3].size(), 5u);
+    ASSERT_FALSE(sent[2].empty());
+    ASSERT_FALSE(sent[3].empty());
+    EXPECT_EQ(sent[2].back(), decay);
+    EXPECT_EQ(sent[3].back(), sustain);
 
     // The handle shows at its new place (its middle, give or take a pixel of
     // truncation), the old place only has the artwork and lines.
@@ -253,7 +281,7 @@ TEST_F(EditorWindowTest, DraggingTheAmplitudeLengthKnob) {
     const CPoint knob = editor_layout::centreOf(editor_layout::kAmpLengthKnobRect);
     RgbPicture before = capture();
     // Linear mode: 40 pixels to the right add 40 / 200.
-    drag(knob.x, knob.y, knob.x + 40, knob.y, 5, [&](const tbhost::CallbackLog& log) {
+    drag(knob.x, knob.y, knob.x + 40, knob.y, {5}, [&](const tbhost::CallbackLog& log) {
         return !log.automations.empty() &&
                std::fabs(log.automations.back().second - (start + 0.2f)) < 1e-5f;
     });
@@ -301,6 +329,74 @@ TEST_F(EditorWindowTest, ReopeningShowsTheCurrentValues) {
     EXPECT_NE(picture.at(kSwitchCentreX, switchCentreY(0)), kWhite);
 }
 
+// A handle held still for a second: the drag loop runs all the while, but the
+// host hears only of the press's one change (the decay of 0.6 put on its
+// pixel, 16 / 27; the sustain stays 0).
+TEST_F(EditorWindowTest, HoldingAHandleStillSendsNothingNew) {
+    openEditor();
+    const CPoint corner = editor_layout::kAmpEnvelopeRect.topLeft();
+    const int x = corner.x + 31, y = corner.y + 64;  // program 0's amplitude decay point
+    driveWhileIdling([&]() -> std::string {
+        pointer->moveTo(x, y);
+        pointer->press();
+        std::string failure;
+        if (!waitForReports([](const auto& log) { return !log.beginEdits.empty(); })) {
+            failure = "the press started no edit";
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        pointer->release();
+        if (!waitForReports([](const auto& log) { return log.endEdits.size() == 2; })) {
+            failure += " the edits did not end";
+        }
+        return failure;
+    });
+    EXPECT_EQ(plugin->log().automations,
+              (std::vector<std::pair<VstInt32, float>>{{2, 16.0f / 27.0f}}));
+    EXPECT_EQ(plugin->log().beginEdits, (std::vector<VstInt32>{2, 3}));
+    EXPECT_EQ(plugin->log().endEdits, (std::vector<VstInt32>{3, 2}));
+}
+
+// A quick drag: press, move and release reach the server before the editor
+// looks at the pointer, so its drag loop finds the button up at once. The
+// drag still ends where the button was let go.
+class EditorWindowQuickDragTest : public EditorWindowTest {
+protected:
+    void quickDrag(int fromX, int fromY, int toX, int toY) {
+        pointer->moveTo(fromX, fromY);
+        pointer->press();
+        pointer->moveTo(toX, toY);
+        pointer->release();
+        ASSERT_TRUE(idleUntilEnded(plugin->log().endEdits.size() + 1)) << "no edit ended";
+    }
+};
+
+TEST_F(EditorWindowQuickDragTest, KnobMovesByTheWholeDrag) {
+    openEditor();
+    ASSERT_EQ(plugin->getParameter(5), 0.01f);  // program 0's amplitude length
+    // 28 pixels up on the amplitude length knob: 28 / 200 more.
+    quickDrag(108, 88, 108, 60);
+    EXPECT_NEAR(plugin->getParameter(5), 0.15f, 1e-6f);
+    ASSERT_FALSE(plugin->log().automations.empty());
+    EXPECT_EQ(plugin->log().automations.back(),
+              (std::pair<VstInt32, float>{5, plugin->getParameter(5)}));
+    EXPECT_EQ(plugin->log().beginEdits, (std::vector<VstInt32>{5}));
+    EXPECT_EQ(plugin->log().endEdits, (std::vector<VstInt32>{5}));
+}
+
+TEST_F(EditorWindowQuickDragTest, HandleEndsWhereTheButtonWasLetGo) {
+    openEditor();
+    const CPoint corner = editor_layout::kAmpEnvelopeRect.topLeft();
+    // Program 0's amplitude decay point (31, 64) to (41, 45): decay
+    // (41 - 15) / 27, sustain (64 - 45) / 59.
+    quickDrag(corner.x + 31, corner.y + 64, corner.x + 41, corner.y + 45);
+    EXPECT_EQ(plugin->getParameter(2), 26.0f / 27.0f);
+    EXPECT_EQ(plugin->getParameter(3), 19.0f / 59.0f);
+    EXPECT_EQ(plugin->log().beginEdits, (std::vector<VstInt32>{2, 3}));
+    EXPECT_EQ(plugin->log().endEdits, (std::vector<VstInt32>{3, 2}));
+    RgbPicture after = capture();
+    EXPECT_EQ(after.at(corner.x + 41, corner.y + 45), kWhite) << "the handle is not there";
+}
+
 // The host answers the drag loop's host idle by closing the editor, in the
 // real binding: the loop stops, the edit ends, the window goes, and the editor
 // opens again.
@@ -308,7 +404,7 @@ struct WindowDragClose {
     const char* name;
     int x;
     int y;
-    VstInt32 tag;
+    std::vector<VstInt32> edits;  // begun in this order, ended the other way round
 };
 
 void PrintTo(const WindowDragClose& c, std::ostream* out) { *out << c.name; }
@@ -338,8 +434,8 @@ TEST_P(EditorWindowDragCloseTest, CloseFromHostIdleEndsTheDrag) {
         return failure;
     });
     EXPECT_EQ(closes.load(), 1);
-    EXPECT_EQ(plugin->log().beginEdits, (std::vector<VstInt32>{c.tag}));
-    EXPECT_EQ(plugin->log().endEdits, (std::vector<VstInt32>{c.tag}));
+    EXPECT_EQ(plugin->log().beginEdits, c.edits);
+    EXPECT_EQ(plugin->log().endEdits, std::vector<VstInt32>(c.edits.rbegin(), c.edits.rend()));
     XSync(display, False);
     EXPECT_FALSE(childShown()) << "the editor's window is still there";
 
@@ -349,8 +445,8 @@ TEST_P(EditorWindowDragCloseTest, CloseFromHostIdleEndsTheDrag) {
 
 INSTANTIATE_TEST_SUITE_P(
     KnobAndHandle, EditorWindowDragCloseTest,
-    ::testing::Values(WindowDragClose{"amplitude length knob", 110, 83, 5},
+    ::testing::Values(WindowDragClose{"amplitude length knob", 110, 83, {5}},
                       // program 0: the amplitude decay handle at (31, 64) in the control
-                      WindowDragClose{"amplitude decay handle", 145 + 31, 55 + 64, 2}));
+                      WindowDragClose{"amplitude decay handle", 145 + 31, 55 + 64, {2, 3}}));
 
 }  // namespace

@@ -60,13 +60,15 @@ TEST_F(EnvelopeFixture, DraggingPastTheEndsClamps) {
     const CPoint farLeftUp(start.x - 500, start.y - 500);
     const CPoint farRightDown(start.x + 500, start.y + 500);
     drag(start, {farLeftUp, farRightDown});
-    ASSERT_EQ(kinds(log), (Kinds{"begin 4", "changed 4", "changed 4", "changed 4", "end 4"}));
+    // The release handle moves the sustain too: an edit of each.
+    ASSERT_EQ(kinds(log), (Kinds{"begin 4", "begin 3", "changed 4", "changed 4", "changed 4",
+                                 "end 3", "end 4"}));
     // Pass 2: far left and up, release 1 and sustain 1.
-    EXPECT_EQ(log[2].release, 1.0f);
-    EXPECT_EQ(log[2].sustain, 1.0f);
+    EXPECT_EQ(log[3].release, 1.0f);
+    EXPECT_EQ(log[3].sustain, 1.0f);
     // Pass 3: far right and down, both 0; the handle stops at the end point.
-    EXPECT_EQ(log[3].release, 0.0f);
-    EXPECT_EQ(log[3].sustain, 0.0f);
+    EXPECT_EQ(log[4].release, 0.0f);
+    EXPECT_EQ(log[4].sustain, 0.0f);
     EXPECT_EQ(envelope->getReleasePoint(), CPoint(116, 64));
     EXPECT_EQ(envelope->getDecayPoint().y, 64);
 }
@@ -107,7 +109,7 @@ TEST_F(EnvelopeFixture, DecayWinsOverAttackWhereTheyOverlap) {
     const CPoint where = inFrame(CPoint(30, 3));
     press(where, kLButton, {letGo(where)});
     EXPECT_EQ(envelope->getTag(), tbtest::kDecayTag);
-    EXPECT_EQ(kinds(log), (Kinds{"begin 2", "end 2"}));
+    EXPECT_EQ(kinds(log), (Kinds{"begin 2", "begin 3", "end 3", "end 2"}));
 }
 
 TEST_F(EnvelopeFixture, ReleaseWinsOverDecayWhereTheyOverlap) {
@@ -222,7 +224,7 @@ TEST_F(EnvelopeFixture, ButtonAlreadyUpGivesABracketWithoutNotification) {
     makeControl();
     const CPoint where = inFrame(envelope->getDecayPoint());
     press(where, kLButton, {letGo(where)});
-    EXPECT_EQ(kinds(log), (Kinds{"begin 2", "end 2"}));
+    EXPECT_EQ(kinds(log), (Kinds{"begin 2", "begin 3", "end 3", "end 2"}));
     EXPECT_EQ(envelope->getTag(), tbtest::kDecayTag);
     EXPECT_EQ(envelope->getDecay(), 1.0f);
     EXPECT_EQ(frame->getEditView(), envelope);
@@ -234,8 +236,9 @@ TEST_F(EnvelopeFixture, OneNotificationPerPassMovedOrNot) {
     std::vector<OffscreenWindow::PointerState> pointer(7, held(where));
     pointer.push_back(letGo(where));
     press(where, kLButton, pointer);
-    Kinds expected{"begin 2"};
+    Kinds expected{"begin 2", "begin 3"};
     expected.insert(expected.end(), 7, "changed 2");
+    expected.push_back("end 3");
     expected.push_back("end 2");
     EXPECT_EQ(kinds(log), expected);
 }
@@ -276,12 +279,61 @@ TEST_F(EnvelopeFixture, EmptyVerticalRangeGivesZeroOrOneNeverNaN) {
     const CPoint up(where.x, where.y - 3);
     const CPoint down(where.x, where.y + 3);
     drag(where, {up, down});
-    ASSERT_EQ(kinds(log), (Kinds{"begin 2", "changed 2", "changed 2", "changed 2", "end 2"}));
-    EXPECT_EQ(log[1].sustain, 0.0f);  // 0 / 0
-    EXPECT_EQ(log[2].sustain, 1.0f);  // 3 / 0
-    EXPECT_EQ(log[3].sustain, 0.0f);  // -3 / 0
-    EXPECT_EQ(log[1].decay, 1.0f);
+    ASSERT_EQ(kinds(log), (Kinds{"begin 2", "begin 3", "changed 2", "changed 2", "changed 2",
+                                 "end 3", "end 2"}));
+    // Passes 1 to 3 follow the two edits begun.
+    EXPECT_EQ(log[2].sustain, 0.0f);  // 0 / 0
+    EXPECT_EQ(log[3].sustain, 1.0f);  // 3 / 0
+    EXPECT_EQ(log[4].sustain, 0.0f);  // -3 / 0
+    EXPECT_EQ(log[2].decay, 1.0f);
     EXPECT_EQ(envelope->getDecayPoint().y, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the button is let go ends the drag, also when the loop saw the button
+// up at its first look (a quick drag) or the pointer moved after its last.
+TEST_F(EnvelopeFixture, TheDragEndsWhereTheButtonIsLetGo) {
+    struct Case {
+        const char* name;
+        std::vector<OffscreenWindow::PointerState> (*after)(CPoint press, CPoint to);
+        Kinds kinds;
+    };
+    const Case cases[] = {
+        {"let go before the first look",
+         [](CPoint, CPoint to) { return std::vector<OffscreenWindow::PointerState>{letGo(to)}; },
+         {"begin 2", "begin 3", "changed 2", "end 3", "end 2"}},
+        {"moved after the last look",
+         [](CPoint press, CPoint to) {
+             return std::vector<OffscreenWindow::PointerState>{held(press), letGo(to)};
+         },
+         {"begin 2", "begin 3", "changed 2", "changed 2", "end 3", "end 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        delete frame;
+        makeControl();  // initial values: decay point (59, 35)
+        const CPoint from = inFrame(envelope->getDecayPoint());
+        const CPoint to = inFrame(CPoint(59 - 10, 35 + 20));
+        press(from, kLButton, c.after(from, to));
+        // Decay (49 - 32) / 27 and sustain (69 - 5 - 55) / (69 - 10).
+        EXPECT_EQ(envelope->getDecay(), 17.0f / 27.0f);
+        EXPECT_EQ(envelope->getSustain(), 9.0f / 59.0f);
+        EXPECT_EQ(kinds(log), c.kinds);
+    }
+}
+
+// The attack handle moves the attack alone: one edit.
+TEST_F(EnvelopeFixture, AnAttackDragIsOneEdit) {
+    makeControl();
+    envelope->setAttack(0.5f);
+    const CPoint from = inFrame(envelope->getAttackPoint());  // (18, 5)
+    press(from, kLButton, {letGo(CPoint(from.x + 5, from.y))});
+    EXPECT_EQ(envelope->getAttack(), 18.0f / 27.0f);
+    EXPECT_EQ(kinds(log), (Kinds{"begin 1", "changed 1", "end 1"}));
 }
 
 }  // namespace

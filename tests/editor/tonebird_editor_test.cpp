@@ -215,14 +215,30 @@ struct OctaveCase {
 
 const OctaveCase kOctaveCases[] = {
     // The five values a click sends light the switch that sent them.
-    {0.0f, 0}, {0.25f, 1}, {0.5f, 2}, {0.75f, 3}, {1.0f, 4},
+    {0.0f, 0},
+    {0.25f, 1},
+    {0.5f, 2},
+    {0.75f, 3},
+    {1.0f, 4},
     // The factory programs' other values: "Sub Thing", "Simple Whistle", "Woup".
-    {0.275f, 1}, {0.725f, 3}, {0.733f, 3},
+    {0.275f, 1},
+    {0.725f, 3},
+    {0.733f, 3},
     // Either side of each threshold.
-    {0.1999f, 0}, {0.2f, 1}, {0.3999f, 1}, {0.4f, 2}, {0.5999f, 2}, {0.6f, 3},
-    {0.7999f, 3}, {0.8f, 4},
+    {0.1999f, 0},
+    {0.2f, 1},
+    {0.3999f, 1},
+    {0.4f, 2},
+    {0.5999f, 2},
+    {0.6f, 3},
+    {0.7999f, 3},
+    {0.8f, 4},
     // Where rounding to the nearest click value would light another switch.
-    {0.125f, 0}, {0.375f, 1}, {0.625f, 3}, {0.875f, 4}, {0.999f, 4},
+    {0.125f, 0},
+    {0.375f, 1},
+    {0.625f, 3},
+    {0.875f, 4},
+    {0.999f, 4},
 };
 
 TEST_F(EditorFixture, OctaveSwitchOnOpeningIsTheOctaveThatSounds) {
@@ -429,9 +445,14 @@ TEST_F(EditorFixture, SustainTagsAndTheAboutScreenSendNothing) {
     editor->valueChanged(nullptr, editor->getAmpLengthKnob());
     EXPECT_TRUE(reported().automations.empty());
     // The sends of the other tags read the envelope members.
+    amp->setRelease(0.7f);
+    amp->setSustain(0.2f);
     amp->setTag(4);
     editor->valueChanged(nullptr, amp);
-    EXPECT_EQ(reported().automations, (Automations{{4, 0.6f}, {3, 0.0f}}));
+    EXPECT_EQ(reported().automations, (Automations{{4, 0.7f}, {3, 0.2f}}));
+    // Told again with nothing new, it sends nothing.
+    editor->valueChanged(nullptr, amp);
+    EXPECT_EQ(reported().automations.size(), 2u);
 }
 
 // An editor that counts the updates it runs.
@@ -492,17 +513,20 @@ TEST_F(EditorFixture, ChangesWhileClosedShowWhenReopened) {
     EXPECT_EQ(editor->getAmpLengthKnob()->getValue(), 0.25f);
 }
 
-TEST_F(EditorFixture, DecayDragSendsTimeThenSustainOnEveryPass) {
+TEST_F(EditorFixture, DecayDragSendsEachNewValueTimeFirst) {
     openEditor();  // program 0: amp decay point (31, 64)
     EnvelopeControl* amp = editor->getAmpEnvelope();
     ASSERT_EQ(amp->getDecayPoint(), CPoint(31, 64));
     const CPoint press = tbtest::kAmpEnvelopeCorner + CPoint(31, 64);
     drag(press, {tbtest::kAmpEnvelopeCorner + CPoint(41, 45)});
-    // Pass 1 at the press, pass 2 at (41, 45): decay (41 - 15) / 27, sustain 19 / 59.
+    // Pass 1 at the press snaps the decay to its pixel, 16 / 27 (the sustain
+    // stays 0: not sent); pass 2 at (41, 45): decay (41 - 15) / 27, sustain
+    // 19 / 59. Decay and sustain are an edit each.
     EXPECT_EQ(reported().automations,
-              (Automations{{2, 16.0f / 27.0f}, {3, 0.0f}, {2, 26.0f / 27.0f}, {3, 19.0f / 59.0f}}));
-    EXPECT_EQ(reportOrder(), (std::vector<std::string>{"begin 2", "automate 2", "automate 3",
-                                                       "automate 2", "automate 3", "end 2"}));
+              (Automations{{2, 16.0f / 27.0f}, {2, 26.0f / 27.0f}, {3, 19.0f / 59.0f}}));
+    EXPECT_EQ(reportOrder(),
+              (std::vector<std::string>{"begin 2", "begin 3", "automate 2", "automate 2",
+                                        "automate 3", "end 3", "end 2"}));
     EXPECT_EQ(plugin->getParameter(kAmpDecay), 26.0f / 27.0f);
     EXPECT_EQ(plugin->getParameter(kAmpSustain), 19.0f / 59.0f);
     idle();
@@ -514,12 +538,31 @@ TEST_F(EditorFixture, ReleaseDragSendsTimeThenSustain) {
     openEditor();  // program 0: pitch release point (116, 64), over the end handle
     const CPoint press = tbtest::kPitchEnvelopeCorner + CPoint(116, 64);
     drag(press, {tbtest::kPitchEnvelopeCorner + CPoint(106, 54)});
+    // The press snaps the release from 0.023 to its pixel, 0.
     EXPECT_EQ(reported().automations,
-              (Automations{{9, 0.0f}, {8, 0.0f}, {9, 10.0f / 27.0f}, {8, 10.0f / 59.0f}}));
-    EXPECT_EQ(reported().beginEdits, (std::vector<VstInt32>{9}));
-    EXPECT_EQ(reported().endEdits, (std::vector<VstInt32>{9}));
+              (Automations{{9, 0.0f}, {9, 10.0f / 27.0f}, {8, 10.0f / 59.0f}}));
+    EXPECT_EQ(reported().beginEdits, (std::vector<VstInt32>{9, 8}));
+    EXPECT_EQ(reported().endEdits, (std::vector<VstInt32>{8, 9}));
     EXPECT_EQ(plugin->getParameter(kPitchRelease), 10.0f / 27.0f);
     EXPECT_EQ(plugin->getParameter(kPitchSustain), 10.0f / 59.0f);
+}
+
+// A handle held still: the loop tells the editor on every pass, the host
+// hears only of values that changed.
+TEST_F(EditorFixture, HoldingAHandleStillSendsNothingNew) {
+    openEditor();  // program 0: amp decay point (31, 64)
+    const CPoint press = tbtest::kAmpEnvelopeCorner + CPoint(31, 64);
+    const CPoint moved = tbtest::kAmpEnvelopeCorner + CPoint(41, 45);
+    std::vector<OffscreenWindow::PointerState> pointer(40, {press, kLButton});
+    pointer.insert(pointer.end(), 40, {moved, kLButton});
+    pointer.push_back({moved, 0});
+    window()->setPointer(press, kLButton);
+    window()->scriptPointer(pointer);
+    window()->pushPress(press, kLButton);
+    idle();
+    ASSERT_TRUE(window()->scriptFinished());
+    EXPECT_EQ(reported().automations,
+              (Automations{{2, 16.0f / 27.0f}, {2, 26.0f / 27.0f}, {3, 19.0f / 59.0f}}));
 }
 
 TEST_F(EditorFixture, AttackDragSendsTheAttackAlone) {

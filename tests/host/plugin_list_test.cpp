@@ -75,8 +75,15 @@ TEST_F(PluginFolder, ListShowsEveryPluginInFoldersAndSubfoldersAndSkipsThoseThat
                                        "skipped\n"))
         << list.err;
     EXPECT_TRUE(contains(list.err, "'" + plugin("not-a-plugin.so") + "': ")) << list.err;
-    // Tonebird's line appears once, though found three ways.
-    EXPECT_EQ(list.out.find("'TBrd'"), list.out.rfind("'TBrd'"));
+    // Tonebird's line appears once, though found three ways. (A Tonebird the
+    // machine has in its own folders is another file, with a line of its own.)
+    std::size_t lines = 0;
+    for (std::size_t at = list.out.find("'TBrd'"); at != std::string::npos;
+         at = list.out.find("'TBrd'", at + 1)) {
+        const std::size_t end = list.out.find('\n', at);
+        lines += contains(list.out.substr(at, end - at), path("plugins/")) ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 1u) << list.out;
 }
 
 TEST_F(PluginFolder, ListAsJsonGivesEachPluginAndEachFailure) {
@@ -111,8 +118,10 @@ TEST_F(PluginFolder, ListRefusesBadOptionsWithItsUsage) {
     }
 }
 
+// The names are the test's own: a machine may have a Tonebird of its own
+// (tonebird.so in /usr/local/lib/vst), which a name such as 'tonebird' fits too.
 TEST_F(PluginFolder, NamesMatchFilesAndEffectNamesWithoutRegardToCase) {
-    place(TONEBIRD_PLUGIN_PATH, "tonebird.so");
+    place(TONEBIRD_PLUGIN_PATH, "tbtestbird.so");
     place(TONEBIRD_PLUGIN_PATH, "deep/er/Birdy_vst.so");
     place(GENERIC_PLUGIN_PATH, "effects/Generic-VST.so");
     struct Case {
@@ -120,9 +129,9 @@ TEST_F(PluginFolder, NamesMatchFilesAndEffectNamesWithoutRegardToCase) {
         const char* found;  // under plugins/
     };
     const Case cases[] = {
-        {"tonebird", "tonebird.so"},
-        {"TONEBIRD", "tonebird.so"},
-        {"ToneBird.SO", "tonebird.so"},
+        {"tbtestbird", "tbtestbird.so"},
+        {"TBTESTBIRD", "tbtestbird.so"},
+        {"TbTestBird.SO", "tbtestbird.so"},
         {"birdy", "deep/er/Birdy_vst.so"},
         {"Birdy_VST", "deep/er/Birdy_vst.so"},
         {"birdy_vst.so", "deep/er/Birdy_vst.so"},
@@ -146,12 +155,15 @@ TEST_F(PluginFolder, TwoFilesThatFitAreAnErrorNamingBoth) {
     EXPECT_EQ(byFile.err, "tonebird-host: plug-in name 'twin' fits 2 files by file name: '" +
                               plugin("a/Twin.so") + "' and '" + plugin("b/twin-vst.so") +
                               "'; give the path of the one to use\n");
-    // Both say they are Tonebird.
-    HostRun byEffect = run({"render", "tonebird", "song.mid", path("out.wav")});
+    // Both say they are the generic test plug-in (an effect name no plug-in
+    // of the machine's has, where Tonebird's may be installed).
+    place(GENERIC_PLUGIN_PATH, "c/First.so");
+    place(GENERIC_PLUGIN_PATH, "d/Second.so");
+    HostRun byEffect = run({"render", "generic effect plugin", "song.mid", path("out.wav")});
     EXPECT_EQ(byEffect.status, 1);
-    EXPECT_TRUE(contains(byEffect.err, "plug-in name 'tonebird' fits 2 files by effect name: '" +
-                                           plugin("a/Twin.so") + "' and '" +
-                                           plugin("b/twin-vst.so") + "'"))
+    EXPECT_TRUE(contains(byEffect.err,
+                         "plug-in name 'generic effect plugin' fits 2 files by effect name: '" +
+                             plugin("c/First.so") + "' and '" + plugin("d/Second.so") + "'"))
         << byEffect.err;
     EXPECT_FALSE(fs::exists(path("out.wav")));
 }

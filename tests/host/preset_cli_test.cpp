@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "host_run.h"
+#include "peer_plugins.h"
 
 namespace tbhost {
 namespace {
@@ -117,6 +118,31 @@ TEST_F(PresetCli, ABankWrittenByHandPlaysItsCurrentProgramOrTheOneChosen) {
     expectSameRender({"--bank", bank, "--program", "0", "--preset", file("p.fxp", programFile(kValues)),
                       "--set", "PEnv Dep=0.125"},
                      last);
+}
+
+// A third-party plug-in's program, written by hand: Nekobi ('DNek') takes its
+// eight values as --set would give them. Each differs from the value Nekobi
+// starts with: a value the plug-in already reports is not sent again (its
+// Tuning of 0.5 at the start is not quite what setting 0.5 gives).
+TEST_F(PresetCli, AHandWrittenProgramOfAThirdPartyPluginRendersAsItsValues) {
+    const float values[8] = {1.0f, 0.75f, 0.5f, 0.5f, 0.25f, 0.5f, 0.5f, 0.25f};
+    const std::string preset = file("nekobi.fxp", programFile(values, 8, 0x444E656B));
+    std::vector<std::string> sets;
+    for (int i = 0; i < 8; ++i) {
+        sets.insert(sets.end(), {"--set", std::to_string(i) + "=" + std::to_string(values[i])});
+    }
+    auto nekobi = [&](const std::string& output, std::vector<std::string> options) {
+        std::vector<std::string> args = {"render", tbtest::kNekobiPath, song, path(output), "-q",
+                                         "--tail", "0.5"};
+        args.insert(args.end(), options.begin(), options.end());
+        HostRun run = runHost(args, {}, {"DISPLAY"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return contents(output);
+    };
+    const Bytes expected = nekobi("set.wav", sets);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(nekobi("preset.wav", {"--preset", preset}), expected);
+    EXPECT_NE(nekobi("plain.wav", {}), expected);
 }
 
 TEST_F(PresetCli, AWrongByteSizeFieldWarnsAndTheFileLoads) {

@@ -1,8 +1,8 @@
 // Preset and bank files against real plug-ins: a state changed through
 // parameters or programs, saved, written out as bytes, read back and loaded
 // into a fresh instance renders the same notes to the same bits, for
-// Tonebird, for a third-party plug-in that saves parameters (Nekobi) and for
-// two that save opaque chunks (amsynth, ZynAddSubFX). A file that does not
+// Tonebird, for third-party plug-ins that save parameters (Nekobi, Kars) and
+// for two that save opaque chunks (amsynth, ZynAddSubFX). A file that does not
 // fit is refused and the plug-in keeps every value and name.
 #include <gtest/gtest.h>
 
@@ -128,6 +128,7 @@ std::vector<PeerCase> peerCases() {
     return {
         {"Tonebird", TONEBIRD_PLUGIN_PATH, false, 4, {{0, 0.75f}, {4, 0.875f}, {11, 0.25f}}, {}},
         {"Nekobi", "/usr/lib/vst/Nekobi-vst.so", false, 0, {{0, 1.0f}, {2, 0.75f}, {5, 0.125f}}, {}},
+        {"Kars", "/usr/lib/vst/Kars-vst.so", false, 0, {{1, 0.5f}, {2, 0.25f}}, {}},
         {"amsynth", "/usr/lib/vst/amsynth_vst.so", true, 3, {{1, 0.75f}, {5, 0.25f}}, {}},
         // Its parameters are empty automation slots; its chunk is its whole state
         // as XML, here transposed by three semitones.

@@ -3,9 +3,8 @@
 // library is opened straight from the built bundle (no LV2 world is read).
 // The ThreadSanitizer build runs this test too, which catches any state the
 // instantiations share without synchronisation.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>

@@ -1,8 +1,7 @@
 // What hosts show of the bundle's control ports besides name and range, read
-// through lilv from a world of the bundle alone: the octave's five switch
+// through lilv from the tests' private world: the octave's five switch
 // values with their names, and the units of the envelopes' times and levels.
 #include <gtest/gtest.h>
-
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
 
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "lv2_test_host.h"
-#include "private_lv2_folder.h"
 
 namespace {
 
@@ -24,8 +22,7 @@ constexpr const char* kRdfsComment = "http://www.w3.org/2000/01/rdf-schema#comme
 class Lv2PortDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.ok()) << folder.error();
-        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not in " << folder.path();
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
     }
 
     const LilvPort* port(const char* symbol) {
@@ -60,8 +57,7 @@ protected:
         return found;
     }
 
-    PrivateLv2Folder folder;
-    Lv2World world{folder.path()};
+    Lv2World world;  // the build's bundle and the vocabularies alone
 };
 
 TEST_F(Lv2PortDisplayTest, OctaveNamesTheFiveSwitchValues) {
@@ -70,7 +66,7 @@ TEST_F(Lv2PortDisplayTest, OctaveNamesTheFiveSwitchValues) {
     LilvScalePoints* points = lilv_port_get_scale_points(world.plugin(), octave);
     ASSERT_NE(points, nullptr) << "no scale points";
     std::map<float, std::string> named;
-    LILV_FOREACH (scale_points, i, points) {
+    LILV_FOREACH(scale_points, i, points) {
         const LilvScalePoint* point = lilv_scale_points_get(points, i);
         named[lilv_node_as_float(lilv_scale_point_get_value(point))] =
             lilv_node_as_string(lilv_scale_point_get_label(point));
@@ -88,8 +84,8 @@ TEST_F(Lv2PortDisplayTest, OctaveNamesTheFiveSwitchValues) {
 
 TEST_F(Lv2PortDisplayTest, EnvelopeStagesAndLevelsAreCoefficients) {
     const std::string coefficient = std::string(kUnits) + "coef";
-    for (const char* symbol : {"aenv_a", "aenv_d", "aenv_s", "aenv_r", "penv_a", "penv_d",
-                               "penv_s", "penv_r"}) {
+    for (const char* symbol :
+         {"aenv_a", "aenv_d", "aenv_s", "aenv_r", "penv_a", "penv_d", "penv_s", "penv_r"}) {
         SCOPED_TRACE(symbol);
         const LilvPort* p = port(symbol);
         ASSERT_NE(p, nullptr);

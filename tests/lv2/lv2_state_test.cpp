@@ -4,7 +4,6 @@
 // VST 2 library with the same program and values; each preset loaded through
 // lilv holds its program's name and values and sounds like that program.
 #include <gtest/gtest.h>
-
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "paired_render.h"
-#include "private_lv2_folder.h"
 
 namespace {
 
@@ -268,14 +266,13 @@ TEST_F(Lv2PresetTest, EachPresetIsItsProgram) {
 
 namespace {
 
-// Saving and restoring against what the control ports hold, in a world of
-// the bundle alone: a host writes the ports and saves before any cycle has
-// run, and restores a state without writing the ports afterwards.
+// Saving and restoring against what the control ports hold: a host writes
+// the ports and saves before any cycle has run, and restores a state without
+// writing the ports afterwards.
 class Lv2StatePortsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.ok()) << folder.error();
-        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not in " << folder.path();
+        ASSERT_NE(world.plugin(), nullptr) << "the bundle is not found: " << world.folderError();
     }
 
     StoredState save(Lv2TestInstance& instance) {
@@ -333,8 +330,8 @@ protected:
         }
         instance.activate();
         const std::vector<Cycle> cycles = songCycles();
-        ::testing::AssertionResult same = sameSound(renderLv2(instance, cycles),
-                                                    renderVst(vst, cycles));
+        ::testing::AssertionResult same =
+            sameSound(renderLv2(instance, cycles), renderVst(vst, cycles));
         instance.deactivate();
         return same;
     }
@@ -352,8 +349,7 @@ protected:
         return values;
     }
 
-    PrivateLv2Folder folder;
-    Lv2World world{folder.path()};
+    Lv2World world;  // the build's bundle and the vocabularies alone
 };
 
 TEST_F(Lv2StatePortsTest, SaveRightAfterPortWritesHoldsThePortValues) {

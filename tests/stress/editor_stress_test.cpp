@@ -107,10 +107,12 @@ struct DragTarget {
     int x;
     int y;
     VstInt32 tag;
+    VstInt32 sustain;  // the sustain a decay handle moves too (an edit of its own), or -1
 };
 
 // Program 0: the three knobs' centres and the amplitude decay handle.
-const DragTarget kTargets[] = {{110, 83, 5}, {49, 193, 10}, {111, 193, 11}, {176, 119, 2}};
+const DragTarget kTargets[] = {
+    {110, 83, 5, -1}, {49, 193, 10, -1}, {111, 193, 11, -1}, {176, 119, 2, 3}};
 constexpr int kDragRounds = 3;
 // "Blips & Bloops": amplitude attack, decay, sustain, release.
 const float kProgram0Envelope[4] = {0.4f, 0.6f, 0.0f, 0.6f};
@@ -159,8 +161,16 @@ TEST_F(EditorStress, HostClosesTheEditorFromInsideDrags) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
             }
             pointer.join();
-            ASSERT_EQ(endEdits.load(), endsBefore + 1) << "drag of " << target.tag;
-            ASSERT_EQ(begun.back(), target.tag);
+            const bool withSustain = target.sustain >= 0;
+            ASSERT_EQ(endEdits.load(), endsBefore + (withSustain ? 2 : 1))
+                << "drag of " << target.tag;
+            if (withSustain) {
+                ASSERT_GE(begun.size(), 2u);
+                ASSERT_EQ(begun[begun.size() - 2], target.tag);
+                ASSERT_EQ(begun.back(), target.sustain);
+            } else {
+                ASSERT_EQ(begun.back(), target.tag);
+            }
             EXPECT_EQ(shownChildren(), 0) << "drag of " << target.tag;
             ++drags;
         }

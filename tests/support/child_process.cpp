@@ -155,10 +155,10 @@ std::vector<std::string> ProgramResult::errLines() const {
 
 ProgramResult runProgram(const std::vector<std::string>& argv,
                          const std::vector<std::string>& setVariables, const std::string& folder,
-                         int milliseconds) {
+                         int milliseconds, const std::vector<std::string>& unsetVariables) {
     ProgramResult result;
     ChildProcess program;
-    if (!program.start(argv, setVariables, {}, folder)) {
+    if (!program.start(argv, setVariables, unsetVariables, folder)) {
         result.err = "could not start " + (argv.empty() ? std::string("nothing") : argv[0]);
         return result;
     }

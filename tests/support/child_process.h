@@ -69,6 +69,7 @@ constexpr int kProgramLimitMs = 120000;
 // program still running then is killed and its result says so in err.
 ProgramResult runProgram(const std::vector<std::string>& argv,
                          const std::vector<std::string>& setVariables = {},
-                         const std::string& folder = "", int milliseconds = kProgramLimitMs);
+                         const std::string& folder = "", int milliseconds = kProgramLimitMs,
+                         const std::vector<std::string>& unsetVariables = {});
 
 }  // namespace tbtest

@@ -257,3 +257,35 @@ describe('playing the page', () => {
     assert.deepEqual(world.errors, []);
   });
 });
+
+describe('a browser that cannot hand a compiled module to its worklet', () => {
+  it('compiles the module again in the worklet and plays', async () => {
+    // Such a browser refuses to clone the module into the worklet's options.
+    const refuseModules = () => {
+      const Native = window.AudioWorkletNode;
+      window.AudioWorkletNode = class extends Native {
+        constructor(context, name, options) {
+          if (options?.processorOptions?.module) throw new DOMException('no modules here', 'DataCloneError');
+          super(context, name, options);
+        }
+      };
+    };
+    const world = await openPage({ init: refuseModules });
+    try {
+      await startSound(world.page);
+      const { samples, rate } = await world.page.evaluate(async () => {
+        const { audio, context } = window.tonebird;
+        audio.send({ type: 'program', index: 5 });
+        audio.send({ type: 'parameter', index: 11, value: 0 });
+        audio.midi([0x90, 69, 100]);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        return { samples: Array.from(await audio.record(9600)), rate: context.sampleRate };
+      });
+      const pitch = measurePitch(Float32Array.from(samples), rate);
+      assert.ok(Math.abs(pitch / 440 - 1) < 0.01, `${pitch} Hz`);
+      assert.deepEqual(world.errors, []);
+    } finally {
+      await world.close();
+    }
+  });
+});

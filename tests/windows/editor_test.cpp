@@ -91,7 +91,7 @@ protected:
         ChildProcess host;
         ASSERT_TRUE(host.start({"wine", GetParam().host, "edit", "--program", program,
                                 "--screenshot", windowsPath(file), windowsPath(GetParam().plugin)},
-                               wineEnvironment()));
+                               wineEnvironment(), wineUnsetVariables()));
         ASSERT_TRUE(host.waitForExit(kExitLimitMs)) << "tonebird-host.exe did not end";
         ASSERT_EQ(host.exitCode(), 0) << host.err;
         EXPECT_TRUE(contains(host.err, "Saved 285 x 247 pixels")) << host.err;
@@ -125,7 +125,7 @@ protected:
         display = XOpenDisplay(wineDisplay().c_str());
         ASSERT_NE(display, nullptr) << wineDisplay();
         ASSERT_TRUE(host.start({"wine", GetParam().host, "edit", windowsPath(GetParam().plugin)},
-                               wineEnvironment()));
+                               wineEnvironment(), wineUnsetVariables()));
         ASSERT_TRUE(host.waitForOutput(
             [](const std::string&, const std::string& err) { return contains(err, "Editing"); },
             kExitLimitMs))
@@ -222,6 +222,18 @@ TEST_P(WindowsEditorSession, ClicksDragsAndWheelReachTheHostAsAutomation) {
     moveTo(110, 83);
     click(Button4);
     EXPECT_TRUE(waitForLine("automate 5 0.2100")) << host.out;
+}
+
+// A quick drag, pressed, moved and let go at once: the knob moves by the
+// whole drag even when the loop first looks after the release.
+TEST_P(WindowsEditorSession, AQuickDragMovesTheKnobByTheWholeDrag) {
+    moveTo(108, 88);
+    button(Button1, true);
+    moveTo(108, 60);  // linear: +28 / 200 on 0.01
+    button(Button1, false);
+    EXPECT_TRUE(waitForLine("begin-edit 5")) << host.out;
+    EXPECT_TRUE(waitForLine("automate 5 0.1500")) << host.out;
+    EXPECT_TRUE(waitForLine("end-edit 5")) << host.out;
 }
 
 TEST_P(WindowsEditorSession, ClosingTheWindowEndsTheHost) {

@@ -28,11 +28,16 @@ std::vector<std::string> wineEnvironment() {
             "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY=" + wineDisplay()};
 }
 
+std::vector<std::string> wineUnsetVariables() {
+    return {"WINEARCH", "WINESERVER", "WINELOADER", "WINEDLLPATH"};
+}
+
 CommandResult runUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder) {
     std::vector<std::string> argv{"wine", program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const tbtest::ProgramResult r = tbtest::runProgram(argv, wineEnvironment(), folder);
+    const tbtest::ProgramResult r = tbtest::runProgram(argv, wineEnvironment(), folder,
+                                                       tbtest::kProgramLimitMs, wineUnsetVariables());
     return CommandResult{r.status, r.out, r.err};
 }
 

@@ -41,6 +41,9 @@ std::string wineDisplay();
 // The environment a Windows program runs in under wine: the test prefix and
 // the session's display, wine's own messages off.
 std::vector<std::string> wineEnvironment();
+// The user's wine settings a Windows program under test runs without (another
+// architecture, server or loader than the session's).
+std::vector<std::string> wineUnsetVariables();
 
 // Runs a Windows program under wine in the test session, from the given
 // folder (the current one when empty).

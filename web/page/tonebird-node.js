@@ -3,6 +3,9 @@
 // AudioContext or an OfflineAudioContext alike.
 const processorUrl = new URL('./tonebird-processor.js', import.meta.url);
 const added = new WeakMap();
+// The bytes each loaded module was compiled from, for browsers that cannot
+// hand a compiled module to an audio worklet.
+const moduleBytes = new WeakMap();
 
 // Answers the node once its instance is ready, with `ready` (the programs,
 // the program and its parameters). options: program (index) and parameters
@@ -12,15 +15,23 @@ const added = new WeakMap();
 export async function createTonebirdNode(context, module, options = {}) {
   if (!added.has(context)) added.set(context, context.audioWorklet.addModule(processorUrl));
   await added.get(context);
-  const node = new AudioWorkletNode(context, 'tonebird', {
+  const settings = {
+    program: options.program, parameters: options.parameters || {},
+    events: options.events, watchMemory: options.watchMemory,
+  };
+  const makeNode = (code) => new AudioWorkletNode(context, 'tonebird', {
     numberOfInputs: 0,
     numberOfOutputs: 1,
     outputChannelCount: [2],
-    processorOptions: {
-      module, program: options.program, parameters: options.parameters || {},
-      events: options.events, watchMemory: options.watchMemory,
-    },
+    processorOptions: { ...code, ...settings },
   });
+  let node;
+  try {
+    node = makeNode({ module });
+  } catch (error) {
+    if (error.name !== 'DataCloneError' || !moduleBytes.has(module)) throw error;
+    node = makeNode({ wasm: moduleBytes.get(module) });  // compiled again in the worklet
+  }
   const ready = await new Promise((resolve, reject) => {
     node.port.onmessage = (event) => {
       if (event.data.type === 'ready') resolve(event.data);
@@ -62,5 +73,8 @@ export async function createTonebirdNode(context, module, options = {}) {
 export async function loadTonebirdModule(url = new URL('./tonebird.wasm', import.meta.url)) {
   const response = await fetch(url);
   if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
-  return WebAssembly.compile(await response.arrayBuffer());
+  const bytes = await response.arrayBuffer();
+  const module = await WebAssembly.compile(bytes);
+  moduleBytes.set(module, bytes);
+  return module;
 }

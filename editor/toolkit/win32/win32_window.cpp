@@ -132,6 +132,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;  // every pixel is painted; no flash of the class brush
         case WM_LBUTTONDOWN:
+            leftReleased = false;
             pushButton(PlatformEvent::kPress, kLButton, wParam, lParam);
             return 0;
         case WM_MBUTTONDOWN:
@@ -141,6 +142,10 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             pushButton(PlatformEvent::kPress, kRButton, wParam, lParam);
             return 0;
         case WM_LBUTTONUP:
+            if (!leftReleased) {
+                leftReleased = true;
+                leftReleasePoint = messagePoint(lParam);
+            }
             pushButton(PlatformEvent::kRelease, kLButton, wParam, lParam);
             return 0;
         case WM_MBUTTONUP:
@@ -262,22 +267,50 @@ bool Win32Window::nextEvent(PlatformEvent& event) {
     return true;
 }
 
+bool Win32Window::leftReleaseAt(CPoint& where) {
+    if (leftReleased) {
+        where = leftReleasePoint;
+        return true;
+    }
+    // Not taken yet: the release still waits among the window's messages.
+    MSG message;
+    if (PeekMessageA(&message, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE)) {
+        where = messagePoint(message.lParam);
+        return true;
+    }
+    return false;
+}
+
 CPoint Win32Window::pointerLocation() {
+    if (window == nullptr) {
+        return CPoint();
+    }
+    // Once the left button is up, the pointer of a drag is where it was let
+    // go, even if it has moved on since.
+    CPoint released;
+    if (!leftButtonHeld() && leftReleaseAt(released)) {
+        return released;
+    }
     POINT where{};
-    if (window == nullptr || !GetCursorPos(&where) || !ScreenToClient(window, &where)) {
+    if (!GetCursorPos(&where) || !ScreenToClient(window, &where)) {
         return CPoint();
     }
     return CPoint(where.x, where.y);
+}
+
+bool Win32Window::leftButtonHeld() {
+    // The physical buttons; a left-handed mouse swaps the first two.
+    const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+    return keyDown(swapped ? VK_RBUTTON : VK_LBUTTON);
 }
 
 long Win32Window::pointerButtons() {
     if (window == nullptr) {
         return 0;  // no buttons held: a drag loop ends
     }
-    // The physical buttons; a left-handed mouse swaps the first two.
     const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
     long buttons = 0;
-    if (keyDown(swapped ? VK_RBUTTON : VK_LBUTTON)) buttons |= kLButton;
+    if (leftButtonHeld()) buttons |= kLButton;
     if (keyDown(VK_MBUTTON)) buttons |= kMButton;
     if (keyDown(swapped ? VK_LBUTTON : VK_RBUTTON)) buttons |= kRButton;
     if (keyDown(VK_SHIFT)) buttons |= kShift;

@@ -25,6 +25,7 @@ public:
 
     void show(const Pixel* pixels, int stride, const CRect& area) override;
     bool nextEvent(PlatformEvent& event) override;
+    // The pointer now; once the left button is up, where it was let go.
     CPoint pointerLocation() override;
     long pointerButtons() override;
 
@@ -38,6 +39,10 @@ private:
     void paint();
     void blit(HDC dc, const CRect& area);
     void pushButton(PlatformEvent::Type type, long button, WPARAM wParam, LPARAM lParam);
+    static bool leftButtonHeld();
+    // Where the left button was let go after its last press: handled already,
+    // or still waiting among the window's messages (left there).
+    bool leftReleaseAt(CPoint& where);
 
     int width;
     int height;
@@ -49,4 +54,7 @@ private:
     // Messages taken as events, in arrival order, until nextEvent hands them on.
     std::deque<PlatformEvent> events;
     int wheelRemainder = 0;
+    // The first left release after the last left press, once handled.
+    bool leftReleased = false;
+    CPoint leftReleasePoint;
 };

@@ -242,6 +242,9 @@ bool X11Window::nextEvent(PlatformEvent& event) {
                 event.type =
                     x.type == ButtonPress ? PlatformEvent::kPress : PlatformEvent::kRelease;
                 event.buttons = flag | modifiersOf(x.xbutton.state);
+                if (flag == kLButton) {
+                    noteLeftButton(event.type == PlatformEvent::kPress, event.where);
+                }
                 return true;
             }
             default:
@@ -249,6 +252,51 @@ bool X11Window::nextEvent(PlatformEvent& event) {
         }
     }
     return false;
+}
+
+void X11Window::noteLeftButton(bool pressed, const CPoint& where) {
+    if (pressed) {
+        leftReleased = false;
+    } else if (!leftReleased) {
+        leftReleased = true;
+        leftReleasePoint = where;
+    }
+}
+
+namespace {
+
+// XCheckIfEvent's test, which takes no event: it only notes the first left
+// button release of the window still in the queue.
+struct QueuedRelease {
+    ::Window window;
+    bool found;
+    CPoint where;
+};
+
+Bool findLeftRelease(Display*, XEvent* event, XPointer argument) {
+    auto* wanted = reinterpret_cast<QueuedRelease*>(argument);
+    if (!wanted->found && event->type == ButtonRelease && event->xbutton.window == wanted->window &&
+        event->xbutton.button == Button1) {
+        wanted->found = true;
+        wanted->where = CPoint(event->xbutton.x, event->xbutton.y);
+    }
+    return False;
+}
+
+}  // namespace
+
+bool X11Window::leftReleaseAt(CPoint& where) {
+    if (leftReleased) {
+        where = leftReleasePoint;
+        return true;
+    }
+    QueuedRelease queued{window, false, CPoint()};
+    XEvent unused;
+    XCheckIfEvent(display, &unused, findLeftRelease, reinterpret_cast<XPointer>(&queued));
+    if (queued.found) {
+        where = queued.where;
+    }
+    return queued.found;
 }
 
 void X11Window::queryPointer() {
@@ -265,6 +313,12 @@ void X11Window::queryPointer() {
     if (XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &state)) {
         lastPointer = CPoint(x, y);
         lastButtons = buttonsOf(state);
+        // Once the left button is up, the pointer of a drag is where it was let
+        // go, even if it has moved on since: the release's own position.
+        CPoint released;
+        if ((state & Button1Mask) == 0 && leftReleaseAt(released)) {
+            lastPointer = released;
+        }
     }
 }
 

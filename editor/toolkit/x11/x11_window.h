@@ -24,6 +24,7 @@ public:
 
     void show(const Pixel* pixels, int stride, const CRect& area) override;
     bool nextEvent(PlatformEvent& event) override;
+    // The pointer now; once the left button is up, where it was let go.
     CPoint pointerLocation() override;
     long pointerButtons() override;
 
@@ -36,6 +37,11 @@ private:
     X11Window(Display* display, int width, int height);
     bool create(::Window parent);
     void queryPointer();
+    // Tracks the left button's last press and its first release after it.
+    void noteLeftButton(bool pressed, const CPoint& where);
+    // Where the left button was let go after its last press: seen already,
+    // or still waiting in the queue (left there). False if neither.
+    bool leftReleaseAt(CPoint& where);
 
     Display* display;
     int width;
@@ -48,5 +54,7 @@ private:
     std::unique_ptr<X11PixelFormat> format;
     CPoint lastPointer;
     long lastButtons = 0;
+    bool leftReleased = false;
+    CPoint leftReleasePoint;
     bool windowGone = false;
 };

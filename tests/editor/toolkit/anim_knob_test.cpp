@@ -246,6 +246,56 @@ TEST_F(KnobTest, ADragIsOneEditBracketingEveryChange) {
     EXPECT_EQ(log.entries, expected);
 }
 
+// The pointer's last move before the button is let go counts, also when the
+// loop sees the button up at its first look (a quick drag).
+struct ReleaseCase {
+    const char* name;
+    int mode;
+    std::vector<OffscreenWindow::PointerState> states;  // the last one lets go
+    float expected;
+};
+
+TEST_F(KnobTest, TheDragEndsWhereTheButtonIsLetGo) {
+    const ReleaseCase cases[] = {
+        // 28 pixels up: 28 / 200.
+        {"linear, let go before the first look", kLinearMode, {{{30, 2}, 0}}, 0.64f},
+        // Held still once, then 10 pixels right and let go.
+        {"linear, moved after the last look", kLinearMode, {{{30, 30}, L}, {{40, 30}, 0}}, 0.55f},
+        {"circular, let go before the first look", kCircularMode, {{{60, 30}, 0}}, 0.8f},
+        {"circular, moved after the last look", kCircularMode, {{{30, 0}, L}, {{0, 30}, 0}}, 0.2f},
+    };
+    for (const ReleaseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setKnobMode(c.mode);
+        knob->setValue(0.5f);
+        log.entries.clear();
+        window->setPointer(kPress, L);
+        window->scriptPointer(c.states);
+        CPoint where = kPress;
+        knob->mouse(frame->getDrawContext(), where, kLButton);
+        EXPECT_NEAR(knob->getValue(), c.expected, 1e-5f);
+        EXPECT_EQ(log.count(hostCall(audioMasterBeginEdit, kKnobTag)), 1);
+        EXPECT_EQ(log.count(hostCall(audioMasterEndEdit, kKnobTag)), 1);
+        EXPECT_EQ(log.entries.back(), hostCall(audioMasterEndEdit, kKnobTag));
+    }
+}
+
+// A press let go where it was pressed changes nothing.
+TEST_F(KnobTest, AClickWithoutMovingChangesNothing) {
+    for (int mode : {kLinearMode, kCircularMode}) {
+        SCOPED_TRACE(mode == kLinearMode ? "linear" : "circular");
+        editor->setKnobMode(mode);
+        knob->setValue(0.5f);
+        log.entries.clear();
+        window->setPointer(kPress, L);
+        window->scriptPointer({{kPress, 0}});
+        CPoint where = kPress;
+        knob->mouse(frame->getDrawContext(), where, kLButton);
+        EXPECT_FLOAT_EQ(knob->getValue(), 0.5f);
+        EXPECT_EQ(changes(), 0);
+    }
+}
+
 struct WheelCase {
     float start;
     int notches;
