@@ -52,10 +52,11 @@ void printEngineSummary(const std::map<std::string, double>& ns) {
     std::printf("%6s %5s %5s %8s %8s %8s %10s %12s %13s %16s\n", "kernel", "voices", "pitch",
                 "engine", "exact", "serial", "per-sample", "engine/exact", "engine/serial",
                 "per-sample/engine");
-    for (int avx2 : {0, 1}) {
+    const char* const names[] = {"sse2", "avx2", "avx512"};
+    for (int kernel : {0, 1, 2}) {
         for (int voices : {1, 16, 128}) {
             const std::string v = std::to_string(voices);
-            const std::string isa = "/avx2:" + std::to_string(avx2);
+            const std::string isa = "/kernel:" + std::to_string(kernel);
             const double exact = find(ns, "BM_ExactKernel/voices:" + v + isa);
             const double serial = find(ns, "BM_Floor/voices:" + v);
             const double perSample = find(ns, "BM_EnginePerSample/voices:" + v + "/pitch:0");
@@ -64,7 +65,7 @@ void printEngineSummary(const std::map<std::string, double>& ns) {
                     find(ns, "BM_Engine/voices:" + v + "/pitch:" + std::to_string(pitch) + isa);
                 if (engine == 0.0 || exact == 0.0 || serial == 0.0) continue;
                 std::printf("%6s %5d %5s %8.3f %8.3f %8.3f %10.3f %12.2f %13.2f %16.2f\n",
-                            avx2 ? "avx2" : "sse2", voices, pitch ? "on" : "off", engine, exact,
+                            names[kernel], voices, pitch ? "on" : "off", engine, exact,
                             serial, perSample, engine / exact, engine / serial,
                             perSample / engine);
             }

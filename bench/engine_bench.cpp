@@ -40,25 +40,28 @@ void prepareEngine(ToneEngine& engine, int voices, bool pitchEnvelope) {
     for (int k = 0; k < 4 * 44100 / 10; ++k) engine.render();
 }
 
-// Arg "avx2": 1 for the AVX2 kernel, 0 for the SSE2 one.
+// Arg "kernel": 0 for the SSE2 kernel, 1 for the AVX2 one, 2 for the AVX-512 one.
 bool chooseKernel(benchmark::State& state, int arg) {
-    if (state.range(arg) != 0 && !ToneEngine::processorHasAvx2()) {
-        state.SkipWithError("no AVX2 on this processor");
+    const bool has[] = {true, ToneEngine::processorHasAvx2(), ToneEngine::processorHasAvx512()};
+    if (!has[state.range(arg)]) {
+        state.SkipWithError("the processor lacks this kernel's instructions");
         return false;
     }
     return true;
 }
 
 const OscillatorKernel& kernelFor(benchmark::State& state, int arg) {
-    return state.range(arg) != 0 ? kAvx2Kernel : kSse2Kernel;
+    const OscillatorKernel* kernels[] = {&kSse2Kernel, &kAvx2Kernel, &avx512Kernel()};
+    return *kernels[state.range(arg)];
 }
 
 void BM_Engine(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     if (!chooseKernel(state, 2)) return;
     ToneEngine engine(static_cast<float>(kRate));
-    engine.setRenderPath(state.range(2) != 0 ? EngineRenderPath::kAvx2Runs
-                                             : EngineRenderPath::kSse2Runs);
+    const EngineRenderPath paths[] = {EngineRenderPath::kSse2Runs, EngineRenderPath::kAvx2Runs,
+                                      EngineRenderPath::kAvx512Runs};
+    engine.setRenderPath(paths[state.range(2)]);
     prepareEngine(engine, voices, state.range(1) != 0);
     if (engine.getActiveCount() != voices) state.SkipWithError("voices not sounding");
     std::vector<float> out(kBlock);
@@ -88,7 +91,7 @@ void BM_EnginePerSample(benchmark::State& state) {
 // Voices whose envelopes never stand still: program "Simple Whistle"'s slow
 // stages with the pitch envelope off, every note released and struck again
 // each 32 blocks, so that attacks, decays and releases step all the time.
-// Arg "path": 0 per sample, 1 SSE2 runs, 2 AVX2 runs. Items: the voice-samples
+// Arg "path": 0 per sample, 1 SSE2 runs, 2 AVX2 runs, 3 AVX-512 runs. Items: the voice-samples
 // of the voices sounding in each block.
 void BM_EngineStepping(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
@@ -270,8 +273,8 @@ void BM_Naive(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Engine)
-    ->ArgNames({"voices", "pitch", "avx2"})
-    ->ArgsProduct({{1, 16, 128}, {0, 1}, {0, 1}})
+    ->ArgNames({"voices", "pitch", "kernel"})
+    ->ArgsProduct({{1, 16, 128}, {0, 1}, {0, 1, 2}})
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_EnginePerSample)
     ->ArgNames({"voices", "pitch"})
@@ -279,15 +282,15 @@ BENCHMARK(BM_EnginePerSample)
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_EngineStepping)
     ->ArgNames({"voices", "path"})
-    ->ArgsProduct({{1, 2, 4, 8, 12, 16, 128}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2, 4, 8, 12, 16, 128}, {0, 1, 2, 3}})
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_EnvelopeSteps)
     ->ArgNames({"groups", "together"})
     ->ArgsProduct({{1, 4, 8}, {0, 1}})
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_ExactKernel)
-    ->ArgNames({"voices", "avx2"})
-    ->ArgsProduct({{1, 16, 128}, {0, 1}})
+    ->ArgNames({"voices", "kernel"})
+    ->ArgsProduct({{1, 16, 128}, {0, 1, 2}})
     ->ComputeStatistics("min", fastestRepetition);
 BENCHMARK(BM_Floor)->ArgName("voices")->Arg(1)->Arg(16)->Arg(128)->ComputeStatistics(
     "min", fastestRepetition);

@@ -133,7 +133,7 @@ __attribute__((noinline)) void redoSamples(OscillatorLanes* const* groups, int t
 // step agrees, the chain is the voice's, sample by sample. Each check costs
 // more work than the chain saves waiting once many groups keep the processor
 // busy: only for batches of up to kShortChainBatch groups.
-constexpr int kShortChainBatch = 3;
+constexpr int kShortChainBatch = kAvx2ShortChainBatch;
 constexpr int atMostShortChain(int count) { return count < kShortChainBatch ? count : kShortChainBatch; }
 
 template <int Count>

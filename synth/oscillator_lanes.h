@@ -115,3 +115,10 @@ extern const OscillatorKernel kSse2Kernel;
 // above (see oscillator_kernel_avx2.cpp).
 extern const OscillatorKernel kAvx2Kernel;
 extern const OscillatorKernel kAvx2PairKernel;
+// The four-lane groups two to a register, eight lanes, in AVX-512 registers
+// (its own oscillators, the AVX2 kernel's steps and sums); only for a
+// processor that has AVX-512 F, DQ and VL besides AVX2 and FMA.
+const OscillatorKernel& avx512Kernel();
+extern const OscillateFunction kAvx512Oscillate;
+// The AVX2 kernel takes batches of up to this many groups on its float chain.
+constexpr int kAvx2ShortChainBatch = 3;

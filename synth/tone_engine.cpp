@@ -14,6 +14,31 @@ bool ToneEngine::processorHasAvx2() {
 #endif
 }
 
+bool ToneEngine::processorHasAvx512() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    return processorHasAvx2() && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+const OscillatorKernel& avx512Kernel() {
+    // Its own oscillators; the AVX2 kernel's steps and sums.
+    static const OscillatorKernel kernel = {"avx512",
+                                            kAvx2Kernel.lanes,
+                                            8,
+                                            kAvx512Oscillate,
+                                            kAvx2Kernel.sumRows,
+                                            kAvx2Kernel.stepEnvelopes,
+                                            kAvx2Kernel.oscillateStepping,
+                                            kAvx2Kernel.steppingBatch};
+    return kernel;
+}
+#endif
+
 namespace {
 
 // The kernel of the baseline path.
@@ -34,7 +59,7 @@ ToneEngine::ToneEngine(float rate) : runs(baselineKernel(), baselineKernel()) {
     voices.reserve(kNumVoices);
     for (int i = 0; i < kNumVoices; ++i) voices.emplace_back(sampleRate, shapeTable.data());
     noteSlots.fill(kNoNote);
-    if (processorHasAvx2()) setRenderPath(EngineRenderPath::kAvx2Runs);
+    if (!setRenderPath(EngineRenderPath::kAvx512Runs)) setRenderPath(EngineRenderPath::kAvx2Runs);
 }
 
 bool ToneEngine::setRenderPath(EngineRenderPath path) {
@@ -55,6 +80,14 @@ bool ToneEngine::setRenderPath(EngineRenderPath path) {
 #if defined(__x86_64__) || defined(__i386__)
             if (!processorHasAvx2()) return false;
             runs.setKernels(kAvx2Kernel, kAvx2PairKernel);
+            break;
+#else
+            return false;
+#endif
+        case EngineRenderPath::kAvx512Runs:
+#if defined(__x86_64__) || defined(__i386__)
+            if (!processorHasAvx512()) return false;
+            runs.setKernels(avx512Kernel(), kAvx2PairKernel);
             break;
 #else
             return false;

@@ -37,7 +37,7 @@ constexpr int kRendersPerRefresh = 6;  // the active list's refresh period
 
 // How renderBlock renders: per sample through render, or in runs with one of
 // the kernels (the portable one on every build, the vector ones on x86).
-enum class EngineRenderPath { kPerSample, kPortableRuns, kSse2Runs, kAvx2Runs };
+enum class EngineRenderPath { kPerSample, kPortableRuns, kSse2Runs, kAvx2Runs, kAvx512Runs };
 
 class ToneEngine {
 public:
@@ -78,6 +78,8 @@ public:
     EngineRenderPath getRenderPath() const { return renderPath; }
     // Whether this processor can run the AVX2 path: it has AVX2 and FMA.
     static bool processorHasAvx2();
+    // Whether it can run the AVX-512 path: AVX-512 F, DQ and VL besides.
+    static bool processorHasAvx512();
 
     // Read-only views, for tests and tools.
     float getSampleRate() const { return sampleRate; }

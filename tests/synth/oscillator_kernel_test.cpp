@@ -181,6 +181,7 @@ std::vector<const OscillatorKernel*> kernelsOfThisProcessor() {
         kernels.push_back(&kAvx2Kernel);
         kernels.push_back(&kAvx2PairKernel);
     }
+    if (ToneEngine::processorHasAvx512()) kernels.push_back(&avx512Kernel());
     return kernels;
 }
 
@@ -211,7 +212,7 @@ TEST(OscillatorKernel, EveryBatchLengthAndLaneGivesTheVoicesArithmetic) {
     std::mt19937 random(20261219);
     const int lengths[] = {1, 3, 4, 5, 8, 63, 130};
     for (const OscillatorKernel* kernel : kernelsOfThisProcessor()) {
-        for (int groupCount : {1, 2, 3, kernel->batch}) {
+        for (int groupCount : {1, 2, 3, 4, 5, 6, 7, kernel->batch}) {
             for (int length : lengths) {
                 for (bool scheduled : {false, true}) {
                     SCOPED_TRACE(std::string(kernel->name) + ", " + std::to_string(groupCount) +
@@ -253,19 +254,24 @@ TEST(OscillatorKernel, AStepThatRoundsDifferentlyInFloatsStillGivesTheVoicesBits
     std::mt19937 random(7);
     for (const OscillatorKernel* kernel : kernelsOfThisProcessor()) {
         for (const DifferingCase& c : cases) {
-            for (bool scheduled : {false, true}) {
-                SCOPED_TRACE(std::string(kernel->name) + ": " + c.name +
-                             (scheduled ? ", scheduled gains" : ""));
-                const int groupCount = 2;
-                KernelRun run(*kernel, groupCount, c.to, scheduled);
-                for (int g = 0; g < groupCount; ++g) {
-                    for (int l = 0; l < kernel->lanes; ++l) run.setLane(g, l, randomLane(random));
+            // Batches of two groups, and of four to eight (where a kernel takes
+            // two groups to a register), the state in one of the last two.
+            for (int groupCount : {2, 4, 6, 8}) {
+                if (groupCount > kernel->batch) continue;
+                for (bool scheduled : {false, true}) {
+                    SCOPED_TRACE(std::string(kernel->name) + ": " + c.name + ", " +
+                                 std::to_string(groupCount) + " groups" +
+                                 (scheduled ? ", scheduled gains" : ""));
+                    KernelRun run(*kernel, groupCount, c.to, scheduled);
+                    for (int g = 0; g < groupCount; ++g) {
+                        for (int l = 0; l < kernel->lanes; ++l) run.setLane(g, l, randomLane(random));
+                    }
+                    // The lanes run up to `from`; there the state is put in.
+                    run.run(0, c.from);
+                    run.setLane(c.group + groupCount - 2, c.lane, c.state);
+                    run.run(c.from, c.to);
+                    run.expectVoiceResults(0, c.to);
                 }
-                // The lanes run up to `from`; there the state is put in.
-                run.run(0, c.from);
-                run.setLane(c.group, c.lane, c.state);
-                run.run(c.from, c.to);
-                run.expectVoiceResults(0, c.to);
             }
         }
     }
@@ -276,10 +282,14 @@ TEST(OscillatorKernel, EveryLaneOfAGroupMayRoundDifferentlyAtOnce) {
         SCOPED_TRACE(kernel->name);
         const LaneState states[] = {kUStepDiffers, kWStepDiffers, kUStepDiffersToo,
                                     kWStepDiffersToo};
-        KernelRun run(*kernel, 1, 12, false);
-        for (int l = 0; l < kernel->lanes; ++l) run.setLane(0, l, states[l]);
-        run.run(0, 12);
-        run.expectVoiceResults(0, 12);
+        for (int groupCount : {1, 4, kernel->batch}) {
+            KernelRun run(*kernel, groupCount, 12, false);
+            for (int g = 0; g < groupCount; ++g) {
+                for (int l = 0; l < kernel->lanes; ++l) run.setLane(g, l, states[(l + g) % 4]);
+            }
+            run.run(0, 12);
+            run.expectVoiceResults(0, 12);
+        }
     }
 }
 
@@ -501,7 +511,7 @@ TEST(OscillatorKernel, StepsInsideTheOscillatorLoopGiveTheVoicesBits) {
         if (kernel->oscillateStepping != nullptr) kernels.push_back(kernel);
     }
     if (ToneEngine::processorHasAvx2()) {
-        EXPECT_EQ(kernels.size(), 2u);
+        EXPECT_GE(kernels.size(), 2u);
     }
     for (const OscillatorKernel* kernel : kernels) {
         for (int groupCount = 1; groupCount <= kernel->steppingBatch; ++groupCount) {

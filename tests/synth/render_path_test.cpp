@@ -124,6 +124,9 @@ protected:
         if (GetParam() == EngineRenderPath::kAvx2Runs && !ToneEngine::processorHasAvx2()) {
             GTEST_SKIP() << "this processor has no AVX2";
         }
+        if (GetParam() == EngineRenderPath::kAvx512Runs && !ToneEngine::processorHasAvx512()) {
+            GTEST_SKIP() << "this processor has no AVX-512";
+        }
         ASSERT_TRUE(reference.setRenderPath(EngineRenderPath::kPerSample));
         ASSERT_TRUE(fast.setRenderPath(GetParam()));
     }
@@ -438,6 +441,7 @@ std::string pathName(const ::testing::TestParamInfo<EngineRenderPath>& info) {
     switch (info.param) {
         case EngineRenderPath::kPortableRuns: return "Portable";
         case EngineRenderPath::kAvx2Runs: return "Avx2";
+        case EngineRenderPath::kAvx512Runs: return "Avx512";
         default: return "Sse2";
     }
 }
@@ -445,14 +449,16 @@ std::string pathName(const ::testing::TestParamInfo<EngineRenderPath>& info) {
 INSTANTIATE_TEST_SUITE_P(Kernels, RenderPathTest,
                          ::testing::Values(EngineRenderPath::kPortableRuns,
                                            EngineRenderPath::kSse2Runs,
-                                           EngineRenderPath::kAvx2Runs),
+                                           EngineRenderPath::kAvx2Runs,
+                                           EngineRenderPath::kAvx512Runs),
                          pathName);
 
 TEST(RenderPathChoice, TheEngineStartsOnTheFastestKernelTheProcessorHas) {
     const ToneEngine engine(44100.0f);
-    EXPECT_EQ(engine.getRenderPath(), ToneEngine::processorHasAvx2()
-                                          ? EngineRenderPath::kAvx2Runs
-                                          : EngineRenderPath::kSse2Runs);
+    const EngineRenderPath fastest = ToneEngine::processorHasAvx512() ? EngineRenderPath::kAvx512Runs
+                                     : ToneEngine::processorHasAvx2() ? EngineRenderPath::kAvx2Runs
+                                                                      : EngineRenderPath::kSse2Runs;
+    EXPECT_EQ(engine.getRenderPath(), fastest);
 }
 
 }  // namespace
