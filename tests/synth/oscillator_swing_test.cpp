@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "factory_programs.h"
@@ -98,10 +99,12 @@ TEST_P(HeldNoteUnderAutomation, NeverSwingsPastTheBoundOnAnyPath) {
     EXPECT_LE(peak, kSwingTolerance);
     EXPECT_GT(loud, 0u) << "the sequence drives the voice beyond a level of 1";
 
-    std::vector<EngineRenderPath> paths = {EngineRenderPath::kSse2Runs};
+    std::vector<EngineRenderPath> paths = {EngineRenderPath::kPortableRuns,
+                                           EngineRenderPath::kSse2Runs};
     if (ToneEngine::processorHasAvx2()) paths.push_back(EngineRenderPath::kAvx2Runs);
+    if (ToneEngine::processorHasAvx512()) paths.push_back(EngineRenderPath::kAvx512Runs);
     for (EngineRenderPath path : paths) {
-        SCOPED_TRACE(path == EngineRenderPath::kSse2Runs ? "SSE2 runs" : "AVX2 runs");
+        SCOPED_TRACE("render path " + std::to_string(static_cast<int>(path)));
         double widest = 0.0;
         const std::vector<float> out = play(path, &widest);
         std::size_t first = 0;
