@@ -1,5 +1,6 @@
 #include "tone_voice.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "note_frequencies.h"
@@ -8,6 +9,12 @@ namespace {
 constexpr double kPitchRange = 4.0;  // the pitch envelope's top is four times the note
 constexpr int kBendSemitones = 2;
 constexpr double kBendCentre = 0.5;
+// Half the widest swing, the most a voice left to the kernels may reach:
+// margin enough for the float recursion's drift around its orbit.
+constexpr double kNarrowSwing = kMaxOscillatorSwing / 2.0;
+// The highest frequency, as a fraction of the sample rate, whose level
+// 1 / cos(pi f / sr) stays within kNarrowSwing: acos(1 / 4) / pi.
+constexpr double kNarrowFrequencyShare = 0.41956937674483;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -179,4 +186,30 @@ void ToneVoice::boundLevel() {
         u = static_cast<float>(u / m);
         w = static_cast<float>(w / m);
     }
+}
+
+void ToneVoice::holdSwing() {
+    const double widest = std::max(std::fabs(static_cast<double>(u)), std::fabs(static_cast<double>(w)));
+    const double scale = kMaxOscillatorSwing / widest;
+    u = static_cast<float>(u * scale);
+    w = static_cast<float>(w * scale);
+}
+
+bool ToneVoice::swingStaysNarrow() const {
+    // A coefficient from another rate moves when the next step takes the
+    // voice's rate, without the level bound of a frequency change.
+    if (!sameBits(coefficientRate, sampleRate)) return false;
+    // Frequencies the steps can reach: from the floor up to four times the
+    // note's (pitch depth 1 at the envelope's top), or the bent one. Up to
+    // kNarrowFrequencyShare of the rate, a state brought to |u| + |w| <= 1
+    // swings within kNarrowSwing.
+    const double highest = std::max({kPitchRange * static_cast<double>(noteFrequency),
+                                     static_cast<double>(currentFrequency), kMinFrequency});
+    if (!(highest <= kNarrowFrequencyShare * static_cast<double>(sampleRate))) return false;
+    // The present state swings up to sqrt(q / (1 - c^2 / 4)).
+    const double c = coefficient;
+    const double uu = u;
+    const double ww = w;
+    const double q = uu * uu + ww * ww - c * uu * ww;
+    return q <= kNarrowSwing * kNarrowSwing * (1.0 - c * c / 4.0);
 }

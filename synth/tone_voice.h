@@ -29,6 +29,14 @@
 constexpr float kMinVoiceSampleRate = kLowestHostSampleRate;
 constexpr float kDefaultSampleRate = 44100.0f;
 constexpr double kMinFrequency = 50.0;  // Hz
+// The widest the oscillator's u and w may swing: a level of 8 (+18 dBFS). The
+// recursion keeps q = u^2 + w^2 - c u w, and with |u| + |w| brought to 1 at
+// each change of frequency (q at most 1) its level is up to
+// 1 / sqrt(1 - c^2 / 4) = 1 / cos(pi f / sr): below 7 up to 20 kHz at 44.1 kHz,
+// but without limit as f nears an odd multiple of half the sample rate (at a
+// coefficient of exactly 2, u grows by about 2 every sample). A state that
+// would swing past this is scaled back onto it.
+constexpr double kMaxOscillatorSwing = 8.0;
 constexpr int kNumVoices = 128;          // the engine's pool
 
 // Parameter indices, as the plug-in numbers them.
@@ -102,6 +110,12 @@ public:
     void boundIfMoved() {
         if (frequencyMoved()) boundLevel();
     }
+    // Whether the oscillator can be rendered without its swing bound for the
+    // next run of samples, whatever steps and parameter changes come in it:
+    // neither its present state nor any frequency the voice can reach (up to
+    // four times the note's) swings past half of kMaxOscillatorSwing, so the
+    // bound cannot act. The engine renders the other voices sample by sample.
+    bool swingStaysNarrow() const;
     // True when a step now would change nothing but the countdown: both
     // envelopes stand still at their value and the frequency would stay.
     bool stepChangesNothing() const;
@@ -157,6 +171,9 @@ private:
     void updateCoefficient();
     // Brings |u| + |w| down to 1 after a frequency change.
     void boundLevel();
+    // Scales u and w, keeping their phase, so that neither exceeds
+    // kMaxOscillatorSwing.
+    void holdSwing();
 
     bool active = false;
     int32_t stepCountdown = 0;
@@ -193,5 +210,6 @@ inline float ToneVoice::render() {
     const double c = coefficient;
     u = static_cast<float>(u - c * w);
     w = static_cast<float>(w + c * u);
+    if (std::fabs(u) > kMaxOscillatorSwing || std::fabs(w) > kMaxOscillatorSwing) holdSwing();
     return static_cast<float>(static_cast<double>(amplitudeState.value) * velocity * u);
 }
