@@ -13,7 +13,7 @@ packages=(
   dpf-plugins-vst amsynth zynaddsubfx-vst
   man-db groff-base bash-completion
   lv2-dev liblilv-dev lilv-utils libsuil-dev jalv jackd2 sordi
-  abcmidi
+  abcmidi sox
   clang-14 libclang-rt-14-dev
   "$@"
 )

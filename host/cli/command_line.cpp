@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace tbhost {
@@ -109,7 +110,11 @@ int reportFailure(const std::string& message) {
 }
 
 int reportUsageError(const std::string& message, const char* usage) {
-    std::fprintf(stderr, "tonebird-host: %s\n\n%s", message.c_str(), usage);
+    // The usage's first line: the command's form; --help gives the rest.
+    const char* lineEnd = std::strchr(usage, '\n');
+    int length = lineEnd == nullptr ? static_cast<int>(std::strlen(usage))
+                                    : static_cast<int>(lineEnd - usage);
+    std::fprintf(stderr, "tonebird-host: %s\n\n%.*s\n", message.c_str(), length, usage);
     return 2;
 }
 

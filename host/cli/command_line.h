@@ -47,8 +47,8 @@ bool splitCommandLine(const Arguments& args, const std::vector<OptionSpec>& spec
 
 // Prints "tonebird-host: message" on standard error and answers 1.
 int reportFailure(const std::string& message);
-// Prints "tonebird-host: message", a blank line and usage on standard error,
-// and answers 2.
+// Prints "tonebird-host: message", a blank line and the first line of usage
+// (the command's form) on standard error, and answers 2.
 int reportUsageError(const std::string& message, const char* usage);
 // Prints "tonebird-host: warning: message" on standard error.
 void reportWarning(const std::string& message);

@@ -110,7 +110,8 @@ int parseOptions(const Arguments& args, EditOptions& options) {
     for (const GivenOption& option : line.options) {
         if (option.name == "--program") {
             if (option.value.empty()) {
-                return reportFailure("bad value '' for --program: a program index or name");
+                return reportUsageError("bad value '' for --program: a program index or name",
+                                        kEditUsage);
             }
             options.program = option.value;
         } else if (option.name == "--bank") {
@@ -138,8 +139,9 @@ int parseOptions(const Arguments& args, EditOptions& options) {
         } else if (option.name == "--screenshot") {
             options.screenshotPath = option.value;
             if (!endsWithPng(option.value)) {
-                return reportFailure("bad value '" + option.value +
-                                     "' for --screenshot: a file name ending in .png");
+                return reportUsageError("bad value '" + option.value +
+                                            "' for --screenshot: a file name ending in .png",
+                                        kEditUsage);
             }
         }
     }

@@ -2,6 +2,7 @@
 // playing it.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "command_line.h"
@@ -9,6 +10,7 @@
 #include "plugin_library.h"
 #include "plugin_search.h"
 #include "program_choice.h"
+#include "program_names.h"
 
 namespace tbhost {
 
@@ -56,15 +58,17 @@ std::string fourChars(VstInt32 id) {
     return text;
 }
 
-void printPins(PluginInstance& plugin, VstInt32 opcode, const char* title) {
+// The pins the plug-in has (count of them), as it describes each.
+void printPins(PluginInstance& plugin, VstInt32 opcode, VstInt32 count, const char* title) {
     std::printf("%s:\n", title);
-    for (VstInt32 pin = 0; pin < 64; ++pin) {
+    if (count <= 0) {
+        std::printf("  (none)\n");
+    }
+    for (VstInt32 pin = 0; pin < count; ++pin) {
         VstPinProperties properties{};
         if (plugin.dispatch(opcode, pin, 0, &properties) == 0) {
-            if (pin == 0) {
-                std::printf("  (none answered)\n");
-            }
-            break;
+            std::printf("  %d: (not described)\n", pin);
+            continue;
         }
         properties.label[sizeof(properties.label) - 1] = '\0';
         std::printf("  %d: \"%s\"%s%s\n", pin, properties.label,
@@ -164,8 +168,8 @@ int runInfoCommand(const Arguments& args) {
     std::printf("\n");
     std::printf("Inputs: %d\nOutputs: %d\n", effect->numInputs, effect->numOutputs);
     std::printf("Tail size: %ld\n", static_cast<long>(plugin->dispatch(effGetTailSize)));
-    printPins(*plugin, effGetInputProperties, "Input pins");
-    printPins(*plugin, effGetOutputProperties, "Output pins");
+    printPins(*plugin, effGetInputProperties, effect->numInputs, "Input pins");
+    printPins(*plugin, effGetOutputProperties, effect->numOutputs, "Output pins");
 
     std::printf("canDo:\n");
     for (const char* text : kCanDoTexts) {
@@ -173,8 +177,19 @@ int runInfoCommand(const Arguments& args) {
     }
 
     std::printf("Programs: %d (current %d)\n", effect->numPrograms, plugin->program());
-    for (VstInt32 i = 0; i < effect->numPrograms; ++i) {
-        std::printf("  %3d  %s\n", i, plugin->programNameIndexed(i).c_str());
+    // Runs of programs without a name take one line.
+    const std::vector<std::string> names = programNames(*plugin);
+    for (std::size_t i = 0; i < names.size();) {
+        std::size_t end = i + 1;
+        while (names[i].empty() && end < names.size() && names[end].empty()) {
+            ++end;
+        }
+        if (end - i > 1) {
+            std::printf("  %3zu-%zu  (no names)\n", i, end - 1);
+        } else {
+            std::printf("  %3zu  %s\n", i, names[i].empty() ? "(no name)" : names[i].c_str());
+        }
+        i = end;
     }
     std::printf("Parameters: %d\n", effect->numParams);
     for (VstInt32 i = 0; i < effect->numParams; ++i) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -63,7 +64,18 @@ int runCommand(const std::string& command, const tbhost::Arguments& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// What a command printed must have arrived: a write to standard output that
+// failed turns success into status 1.
+int finish(int status) {
+    std::string reason;
+    if (!tbhost::finishStandardOutput(&reason) && status == 0) {
+        std::fprintf(stderr, "tonebird-host: cannot write standard output: %s\n", reason.c_str());
+        return 1;
+    }
+    return status;
+}
+
+int run(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         printUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
@@ -84,4 +96,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tonebird-host: out of memory\n");
         return 1;
     }
+}
+
+int main(int argc, char** argv) {
+    tbhost::holdClosedStandardOutput();
+    return finish(run(argc, argv));
 }

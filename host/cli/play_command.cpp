@@ -15,6 +15,7 @@
 #include "command_line.h"
 #include "editor_window.h"
 #include "jack_live_client.h"
+#include "list_text.h"
 #include "live_bridge.h"
 #include "plugin_instance.h"
 #include "plugin_library.h"
@@ -93,7 +94,7 @@ int parsePlayOptions(const Arguments& args, PlayOptions* options) {
     for (const GivenOption& option : line.options) {
         const std::string& value = option.value;
         if (option.hasValue && value.empty()) {
-            return reportFailure("bad value '' for " + option.name + ": it is empty");
+            return reportUsageError("bad value '' for " + option.name + ": it is empty", kPlayUsage);
         }
         if (option.name == "--program") {
             options->program = value;
@@ -106,8 +107,10 @@ int parsePlayOptions(const Arguments& args, PlayOptions* options) {
         } else if (option.name == "--set") {
             ParameterSetting setting;
             if (!parseParameterSetting(value, &setting)) {
-                return reportFailure("bad value '" + value +
-                                     "' for --set: INDEX=VALUE or NAME=VALUE with a value from 0 to 1");
+                return reportUsageError("bad value '" + value +
+                                            "' for --set: INDEX=VALUE or NAME=VALUE with a value "
+                                            "from 0 to 1",
+                                        kPlayUsage);
             }
             options->parameters.push_back(setting);
         } else if (option.name == "--program-changes") {
@@ -340,6 +343,16 @@ int runPlayCommand(const Arguments& args) {
         exitStatus = signals.exitStatus();
     }
     client->deactivate();
+    // Keys held as play ends are released, as a DAW's stop does, and named.
+    const std::vector<std::pair<int, int>> held = bridge.releaseHeldNotes();
+    if (!held.empty()) {
+        std::vector<std::string> keys;
+        for (const auto& [channel, key] : held) {
+            keys.push_back("channel " + std::to_string(channel + 1) + " key " + std::to_string(key));
+        }
+        reportWarning(countText(held.size()) + (held.size() == 1 ? " note was" : " notes were") +
+                      " still held on leaving, and released: " + shortList(keys, 6));
+    }
     bridge.stop();
     client.reset();
     plugin->close();

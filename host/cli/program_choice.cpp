@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "list_text.h"
+#include "program_names.h"
+
 namespace tbhost {
 
 namespace {
@@ -26,10 +29,7 @@ VstInt32 findProgram(PluginInstance& plugin, const std::string& wanted, std::str
                  (count > 0 ? ": 0 to " + std::to_string(count - 1) : "") + ")";
         return -1;
     }
-    std::vector<std::string> names;
-    for (VstInt32 i = 0; i < count; ++i) {
-        names.push_back(plugin.programNameIndexed(i));
-    }
+    std::vector<std::string> names = programNames(plugin);
     for (VstInt32 i = 0; i < count; ++i) {
         if (names[i] == wanted) {
             return i;
@@ -40,9 +40,20 @@ VstInt32 findProgram(PluginInstance& plugin, const std::string& wanted, std::str
             return i;
         }
     }
-    std::string list;
+    // Named programs only, the first few: a bank of thousands stays one line.
+    constexpr std::size_t kShownNames = 10;
+    std::vector<std::string> quoted;
+    std::size_t unnamed = 0;
     for (const std::string& name : names) {
-        list += (list.empty() ? "" : ", ") + ("'" + name + "'");
+        if (name.empty()) {
+            ++unnamed;
+        } else {
+            quoted.push_back("'" + name + "'");
+        }
+    }
+    std::string list = shortList(quoted, kShownNames);
+    if (unnamed > 0) {
+        list += (list.empty() ? "" : "; ") + countText(unnamed) + " without a name";
     }
     *error = "unknown program '" + wanted +
              "' (the plug-in's programs: " + (list.empty() ? "none" : list) + ")";

@@ -2,6 +2,7 @@
 // plug-in, faster than real time, into a WAV or FLAC file.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -25,7 +26,9 @@
 #include "progress_bar.h"
 #include "program_choice.h"
 #include "render_options.h"
+#include "note_pairing.h"
 #include "signal_guard.h"
+#include "song_warnings.h"
 #include "song_clock.h"
 #include "tempo_map.h"
 #include "timed_sequence.h"
@@ -95,6 +98,10 @@ bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::s
         filter.channel = options.channel;
         song->messages = timeMessages(midi, *song->tempo, filter);
         songEnd = songEndFrame(midi, *song->tempo);
+        for (const std::string& warning :
+             selectionWarnings(midi, song->messages, options.channel, options.midiPath)) {
+            warn(warning);
+        }
         song->signatures = std::move(midi.timeSignatures);
     } catch (const MidiFileError& fault) {
         *error = fault.what();
@@ -105,6 +112,15 @@ bool loadSong(const RenderOptions& options, const Warn& warn, Song* song, std::s
                           : static_cast<std::int64_t>(
                                 std::llround(options.tailSeconds * options.sampleRate));
     song->totalFrames = renderLength(song->messages, songEnd, tailFrames);
+    // Notes paired as a DAW pairs them; the keys still held at the song's end
+    // are released there, inside the render.
+    putNoteOffsFirst(song->messages);
+    std::vector<HeldNote> held = notesHeldAtEnd(song->messages);
+    if (!held.empty()) {
+        warn(heldNotesWarning(held));
+        releaseHeldNotes(song->messages, held,
+                         std::min(songEnd, std::max<std::int64_t>(song->totalFrames - 1, 0)));
+    }
     auto maxFrames = static_cast<std::int64_t>(kMaxRenderSeconds * options.sampleRate);
     if (song->totalFrames > maxFrames) {
         *error = "MIDI file '" + options.midiPath + "' lasts " +
@@ -165,24 +181,49 @@ int render(const RenderOptions& options, const char** step) {
     }
     std::unique_ptr<PluginInstance>& plugin = loaded.plugin;
     AEffect* effect = plugin->effect();
+    const VstInt32 inputCount = effect->numInputs;
     prepareForRender(*plugin, static_cast<float>(options.sampleRate), options.blockSize);
     if (!setUpPlugin(*plugin, options, say, &error)) {
         return reportFailure(error);
     }
 
-    // From here a signal stops the render and removes what was written.
-    SignalGuard signals;
+    // From here a signal that would end the process stops the render and
+    // removes what was written, then ends it as that signal does.
+    SignalGuard signals(SignalGuard::Catch::EveryEnding);
+    // Ends the render for the signal that came; what was written is gone.
+    auto endBySignal = [&signals](std::unique_ptr<AudioFileWriter>& writer) {
+        writer.reset();  // removes the temporary file
+#ifdef SIGPIPE
+        if (SignalGuard::caughtSignal() != SIGPIPE)  // a closed pipe ends a command quietly
+#endif
+        {
+            reportFailure(std::string("interrupted by ") + signals.signalName() +
+                          "; nothing was written");
+        }
+        return signals.end();
+    };
     const int pluginChannels = effect->numOutputs == 1 ? 1 : 2;
     const int channels = options.outputChannels != 0 ? options.outputChannels : pluginChannels;
     ChannelLayout layout(pluginChannels, channels, options.blockSize);
     SampleOptions sampleOptions;
     sampleOptions.gain = options.normalize ? 1.0 : std::pow(10.0, options.gainDb / 20.0);
     sampleOptions.dither = options.dither;
-    auto writer = AudioFileWriter::create(options.outputPath, options.format, channels,
+    OutputOptions outputOptions;
+    outputOptions.force = options.force;
+    outputOptions.stopRequested = [&signals]() { return signals.stopRequested(); };
+    // A WAV file that surely stays below 4 GiB takes the plainest header; the
+    // render may overrun its length by the auto tail, and by a few frames of
+    // events that did not fit the lists of their own.
+    AudioFormat format = options.format;
+    const std::int64_t mostFrames =
+        totalFrames + static_cast<std::int64_t>(options.sampleRate) *
+                          (options.autoTail ? static_cast<std::int64_t>(kAutoTailMaxSeconds) + 1 : 1);
+    format.mayPass4GiB = wavMayPass4GiB(mostFrames, channels, format.encoding);
+    auto writer = AudioFileWriter::create(options.outputPath, format, channels,
                                           static_cast<int>(options.sampleRate), &error,
-                                          sampleOptions);
+                                          sampleOptions, outputOptions);
     if (!writer) {
-        return reportFailure(error);
+        return signals.stopRequested() ? endBySignal(writer) : reportFailure(error);
     }
     FloatSpool spool(channels);
     if (options.normalize && !spool.open()) {
@@ -236,6 +277,9 @@ int render(const RenderOptions& options, const char** step) {
     plugin->close();
     double gain = sampleOptions.gain;
     if (options.normalize && !signals.stopRequested() && spool.error().empty()) {
+        if (!(meter.peak() > 0.0)) {
+            say("--normalize: the render is silent, so there is nothing to scale");
+        }
         *step = "normalizing";
         gain = meter.peak() > 0.0 ? std::pow(10.0, options.normalizeDbfs / 20.0) / meter.peak()
                                   : 1.0;
@@ -248,18 +292,19 @@ int render(const RenderOptions& options, const char** step) {
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (signals.stopRequested()) {
-        writer.reset();  // removes the temporary file
-        reportFailure(std::string("interrupted by ") + signals.signalName() +
-                      "; nothing was written");
-        return signals.exitStatus();
+        return endBySignal(writer);
     }
     if (!spool.error().empty()) {
         return reportFailure(spool.error());
     }
     if (!writer->commit()) {
-        return reportFailure(writer->error());
+        return signals.stopRequested() ? endBySignal(writer) : reportFailure(writer->error());
     }
 
+    if (inputCount > 0) {
+        say("the plug-in has " + std::to_string(inputCount) + " audio input" +
+            (inputCount == 1 ? "" : "s") + " (an effect?), which the render gave silence");
+    }
     if (result.programChangesIgnored > 0) {
         say(std::to_string(result.programChangesIgnored) +
             " program changes beyond the plug-in's " + std::to_string(programCount) +
@@ -276,11 +321,15 @@ int render(const RenderOptions& options, const char** step) {
     }
     double seconds = static_cast<double>(result.frames) / options.sampleRate;
     std::string speed = result.frames > 0 ? ", " + speedText(seconds, elapsed) + " real time" : "";
+    // The levels of what the file holds, after the gain and the rounding.
+    const LevelMeter& held = writer->writtenLevels();
+    std::string levels = held.peak() > 0.0 ? "peak " + levelText(held.peak()) + ", RMS " +
+                                                 levelText(held.rms())
+                                           : std::string("silent");
     std::fprintf(options.outputPath == "-" ? stderr : stdout,
-                 "%s: %.2f s (%lld frames), %s %u Hz %s, peak %s, RMS %s%s\n", shownName.c_str(),
-                 seconds, static_cast<long long>(result.frames), channels == 1 ? "mono" : "stereo",
-                 options.sampleRate, encodingText(options.format.encoding).c_str(),
-                 levelText(meter.peak() * gain).c_str(), levelText(meter.rms() * gain).c_str(),
+                 "%s: %.2f s (%lld frames), %s %u Hz %s, %s%s\n", shownName.c_str(), seconds,
+                 static_cast<long long>(result.frames), channels == 1 ? "mono" : "stereo",
+                 options.sampleRate, encodingText(options.format.encoding).c_str(), levels.c_str(),
                  speed.c_str());
     return 0;
 }

@@ -20,7 +20,8 @@ const char* const kRenderUsage =
     "  -p, --program INDEX|NAME  program to play: its index, or its name as the plug-in\n"
     "                        lists it\n"
     "      --preset FILE.fxp load a program file into the program played\n"
-    "      --force           load a preset or bank file saved from another plug-in\n"
+    "      --force           load a preset or bank file saved from another plug-in, and\n"
+    "                        write sound to a terminal all the same\n"
     "  -s, --set INDEX=VALUE parameter value from 0 to 1, set after the program and preset\n"
     "                        files; NAME=VALUE names it as info shows it, without regard\n"
     "                        to case ('Octave=0.75'; repeatable)\n"
@@ -44,7 +45,7 @@ const char* const kRenderUsage =
     "      --dither          TPDF dither (16-bit only)\n"
     "      --midi-channel N  play MIDI channel N (1 to 16) only\n"
     "      --program-changes MIDI program changes select the plug-in's programs\n"
-    "  -t, --type wav|flac   the format of standard output\n"
+    "  -t, --type wav|flac   the format of '-' and of names without .wav or .flac\n"
     "  -q, --quiet           no progress, summary or warnings; errors only\n"
     "  -h, --help            this text\n"
     "\n"
@@ -175,7 +176,7 @@ bool parseParameterSetting(const std::string& text, ParameterSetting* setting) {
 bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionError* error) {
     auto bad = [error](const std::string& option, const std::string& value,
                        const std::string& expected) {
-        *error = {false, "bad value '" + value + "' for " + option + ": " + expected};
+        *error = {true, "bad value '" + value + "' for " + option + ": " + expected};
         return false;
     };
     CommandLine line;
@@ -203,6 +204,7 @@ bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionErr
             (name == "--bank" ? options->bankPath : options->presetPath) = value;
         } else if (name == "--force") {
             options->forcePresets = true;
+            options->force = true;
         } else if (name == "--set") {
             ParameterSetting setting;
             if (!parseParameterSetting(value, &setting)) {
@@ -285,19 +287,28 @@ bool parseRenderOptions(const Arguments& args, RenderOptions* options, OptionErr
     } else if (options->outputPath == "-") {
         options->format.type = AudioFileType::Wav;
     } else if (!audioFileTypeFor(options->outputPath, &options->format.type)) {
-        *error = {false, "cannot tell the format of '" + options->outputPath +
-                             "': name it .wav or .flac, or give --type"};
+        *error = {true, "cannot tell the format of '" + options->outputPath +
+                            "': name it .wav or .flac, or give --type"};
+        return false;
+    }
+    AudioFileType named = AudioFileType::Wav;
+    if (!typeText.empty() && audioFileTypeFor(options->outputPath, &named) &&
+        named != options->format.type) {
+        *error = {true, "'" + options->outputPath + "' is named as a " +
+                            (named == AudioFileType::Flac ? "FLAC" : "WAV") +
+                            " file, but --type asks for " + typeText +
+                            "; --type is for '-' and names without .wav or .flac"};
         return false;
     }
     if (!canEncode(options->format.type, options->format.encoding)) {
         return bad("--bits", bitsText, "FLAC holds 16 or 24 bits");
     }
     if (options->dither && options->format.encoding != SampleEncoding::Pcm16) {
-        *error = {false, "--dither is for 16-bit output (--bits 16)"};
+        *error = {true, "--dither is for 16-bit output (--bits 16)"};
         return false;
     }
     if (gainGiven && options->normalize) {
-        *error = {false, "--gain and --normalize exclude each other: normalize sets the level"};
+        *error = {true, "--gain and --normalize exclude each other: normalize sets the level"};
         return false;
     }
     return true;

@@ -47,12 +47,13 @@ struct RenderOptions {
     int outputChannels = 0;  // 1 or 2 in the file (-c); 0: as the plug-in has, at most 2
     bool programChanges = false;
     bool quiet = false;
+    bool force = false;  // binary audio to a terminal all the same
 };
 
-// What went wrong with a command line: a usage fault (exit status 2) or a bad
-// value (exit status 1).
+// What went wrong with a command line: an option, a value or an operand that
+// does not fit; every one is a usage fault (exit status 2).
 struct OptionError {
-    bool usage = false;
+    bool usage = true;
     std::string message;
 };
 

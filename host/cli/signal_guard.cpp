@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <vector>
 
 namespace tbhost {
 
@@ -18,60 +20,157 @@ void recordSignal(int number) {
 
 using Handler = void (*)(int);
 
-// The signals caught; Windows has no SIGHUP.
-constexpr int kSignals[] = {
-    SIGINT,
-    SIGTERM,
+struct NamedSignal {
+    int number;
+    const char* name;
+};
+
+// The signals a guard always takes; Windows has no SIGHUP.
+constexpr NamedSignal kInterrupts[] = {
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
 #ifdef SIGHUP
-    SIGHUP,
+    {SIGHUP, "SIGHUP"},
 #endif
 };
-constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
-Handler previous[kSignalCount] = {};
+// The other signals whose default action ends the process, where the system
+// has them. The faults a program makes itself (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS, SIGABRT) are not among them: their handler
+// returning would run the faulting instruction again.
+constexpr NamedSignal kOtherEndings[] = {
+#ifdef SIGQUIT
+    {SIGQUIT, "SIGQUIT"},
+#endif
+#ifdef SIGPIPE
+    {SIGPIPE, "SIGPIPE"},
+#endif
+#ifdef SIGALRM
+    {SIGALRM, "SIGALRM"},
+#endif
+#ifdef SIGUSR1
+    {SIGUSR1, "SIGUSR1"},
+#endif
+#ifdef SIGUSR2
+    {SIGUSR2, "SIGUSR2"},
+#endif
+#ifdef SIGPOLL
+    {SIGPOLL, "SIGPOLL"},
+#endif
+#ifdef SIGPROF
+    {SIGPROF, "SIGPROF"},
+#endif
+#ifdef SIGVTALRM
+    {SIGVTALRM, "SIGVTALRM"},
+#endif
+#ifdef SIGXCPU
+    {SIGXCPU, "SIGXCPU"},
+#endif
+#ifdef SIGXFSZ
+    {SIGXFSZ, "SIGXFSZ"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR"},
+#endif
+};
+
+struct Installed {
+    int number;
+    Handler previous;
+};
+std::vector<Installed> installed;
+
+void take(int number, bool keepIgnored) {
+    Handler previous = std::signal(number, recordSignal);
+    if (previous == SIG_ERR) {
+        return;
+    }
+    if (keepIgnored && previous == SIG_IGN) {
+        std::signal(number, SIG_IGN);
+        return;
+    }
+    installed.push_back({number, previous});
+}
+
+bool isInterrupt(int number) {
+    for (const NamedSignal& signal : kInterrupts) {
+        if (signal.number == number) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
-SignalGuard::SignalGuard() {
+SignalGuard::SignalGuard(Catch which) {
     caught.store(0, std::memory_order_relaxed);
-    for (int i = 0; i < kSignalCount; ++i) {
-        previous[i] = std::signal(kSignals[i], recordSignal);
+    installed.clear();
+    for (const NamedSignal& signal : kInterrupts) {
+        take(signal.number, false);
+    }
+    if (which == Catch::EveryEnding) {
+        for (const NamedSignal& signal : kOtherEndings) {
+            take(signal.number, true);
+        }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+        for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+            take(number, true);
+        }
+#endif
     }
 }
 
 SignalGuard::~SignalGuard() {
-    for (int i = 0; i < kSignalCount; ++i) {
-        std::signal(kSignals[i], previous[i] == SIG_ERR ? SIG_DFL : previous[i]);
+    for (const Installed& signal : installed) {
+        std::signal(signal.number, signal.previous);
     }
+    installed.clear();
 }
 
 int SignalGuard::caughtSignal() { return caught.load(std::memory_order_relaxed); }
 
 int SignalGuard::exitStatus() const {
-    // 128 plus the signal's number on POSIX systems, whatever the number is here.
-    switch (caughtSignal()) {
-        case 0:
-            return 0;
-        case SIGINT:
-            return 130;
-        case SIGTERM:
-            return 143;
-        default:
-            return 129;  // SIGHUP
-    }
+    int number = caughtSignal();
+    return number == 0 ? 0 : 128 + number;
 }
 
 const char* SignalGuard::signalName() const {
-    switch (caughtSignal()) {
-        case 0:
-            return "";
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        default:
-            return "SIGHUP";
+    int number = caughtSignal();
+    if (number == 0) {
+        return "";
     }
+    for (const NamedSignal& signal : kInterrupts) {
+        if (signal.number == number) {
+            return signal.name;
+        }
+    }
+    for (const NamedSignal& signal : kOtherEndings) {
+        if (signal.number == number) {
+            return signal.name;
+        }
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    if (number >= SIGRTMIN && number <= SIGRTMAX) {
+        static char name[16];
+        std::snprintf(name, sizeof(name), "SIGRTMIN+%d", number - SIGRTMIN);
+        return name;
+    }
+#endif
+    return "a signal";
+}
+
+int SignalGuard::end() {
+    int number = caughtSignal();
+    if (number != 0 && !isInterrupt(number)) {
+        std::fflush(nullptr);
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+    }
+    return exitStatus();
 }
 
 }  // namespace tbhost

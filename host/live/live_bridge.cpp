@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "vst_events.h"
+
 namespace tbhost {
 
 namespace {
@@ -47,7 +49,9 @@ LiveBridge::LiveBridge(PluginInstance& instance, int audioOutputs)
       ports(audioOutputs),
       replacing((instance.effect()->flags & effFlagsCanReplacing) != 0),
       eventRecords(kMaxEventsPerCycle),
-      eventListStorage(sizeof(VstEvents) + (kMaxEventsPerCycle - 2) * sizeof(VstEvent*), 0) {
+      eventListStorage(sizeof(VstEvents) + (kMaxEventsPerCycle - 2) * sizeof(VstEvent*), 0),
+      carried(kMaxEventsPerCycle),
+      spill(kMaxEventsPerCycle) {
     eventList = reinterpret_cast<VstEvents*>(eventListStorage.data());
     for (int i = 0; i < kMaxEventsPerCycle; ++i) {
         eventEntries(eventList)[i] = reinterpret_cast<VstEvent*>(&eventRecords[i]);
@@ -160,35 +164,83 @@ void LiveBridge::process(const LiveMidiEvent* events, int count, float* const* o
     }
     publishTime(audioTime);
 
-    int listed = 0;
-    for (int i = 0; i < count; ++i) {
-        const LiveMidiEvent& in = events[i];
-        if (programChanges && in.size >= 2 && (in.bytes[0] & 0xF0) == 0xC0) {
-            if (in.bytes[1] < plugin.effect()->numPrograms) {
-                plugin.setProgram(in.bytes[1]);
+    // The cycle's events: those an earlier cycle could not hand over first
+    // (at its first frame), then its own, in lists the plug-in takes whole.
+    // A cycle whose events do not fit one list plays in pieces, each ending
+    // where the next list starts; what is left at its end waits for the next.
+    if (count > kMaxEventsPerCycle - carriedCount) {
+        dropped.fetch_add(count - (kMaxEventsPerCycle - carriedCount), std::memory_order_relaxed);
+        count = kMaxEventsPerCycle - carriedCount;
+    }
+    const int total = carriedCount + count;
+    const LiveMidiEvent* carriedEvents = carried.data();
+    auto eventAt = [&](int i) -> const LiveMidiEvent& {
+        return i < carriedCount ? carriedEvents[i] : events[i - carriedCount];
+    };
+    auto frameAt = [&](int i) -> std::int64_t {
+        return i < carriedCount ? 0 : std::min<std::int64_t>(events[i - carriedCount].frame, frames - 1);
+    };
+    const VstTimeInfo cycleTime = audioTime;
+    int next = 0;
+    int done = 0;
+    do {
+        const auto end = static_cast<int>(tbevents::endOfEventList(
+            done, frames, static_cast<std::size_t>(total - next), tbevents::kMaxEventsPerList,
+            [&](std::size_t i) { return frameAt(next + static_cast<int>(i)); }));
+        int listed = 0;
+        while (next < total && frameAt(next) < end &&
+               listed < static_cast<int>(tbevents::kMaxEventsPerList)) {
+            const LiveMidiEvent& in = eventAt(next);
+            if (programChanges && in.size >= 2 && (in.bytes[0] & 0xF0) == 0xC0) {
+                // Selects the plug-in's program before the piece plays.
+                if (in.bytes[1] < plugin.effect()->numPrograms) {
+                    plugin.setProgram(in.bytes[1]);
+                }
+                ++next;
+                continue;
             }
-            continue;
+            VstMidiEvent& record = eventRecords[listed++];
+            record = VstMidiEvent{};
+            record.type = kVstMidiType;
+            record.byteSize = sizeof(VstMidiEvent);
+            record.deltaFrames = static_cast<VstInt32>(std::max<std::int64_t>(frameAt(next) - done, 0));
+            record.flags = kMidiEventIsRealtime;
+            std::memcpy(record.midiData, in.bytes, std::min<std::size_t>(in.size, 3));
+            trackHeldNote(in);
+            ++next;
         }
-        if (listed == kMaxEventsPerCycle) {
-            dropped.fetch_add(count - i, std::memory_order_relaxed);
-            break;
+        if (done > 0) {
+            audioTime = cycleTime;
+            audioTime.samplePos += done;
+            if ((audioTime.flags & kVstTransportPlaying) != 0) {
+                audioTime.ppqPos += done * audioTime.tempo / (60.0 * audioTime.sampleRate);
+            }
+            audioTime.flags &= ~kVstTransportChanged;
         }
-        VstMidiEvent& record = eventRecords[listed++];
-        record = VstMidiEvent{};
-        record.type = kVstMidiType;
-        record.byteSize = sizeof(VstMidiEvent);
-        record.deltaFrames = static_cast<VstInt32>(std::min<std::uint32_t>(in.frame, frames - 1));
-        record.flags = kMidiEventIsRealtime;
-        std::memcpy(record.midiData, in.bytes, std::min<std::size_t>(in.size, 3));
-        trackHeldNote(in);
+        if (listed > 0) {
+            eventList->numEvents = listed;
+            plugin.dispatch(effProcessEvents, 0, 0, eventList);
+        }
+        renderPiece(outputs, done, end - done);
+        done = end;
+    } while (done < frames);
+    // What is left over waits, at the next cycle's first frame.
+    int left = 0;
+    for (int i = next; i < total; ++i) {
+        spill[static_cast<std::size_t>(left++)] = eventAt(i);
     }
-    if (listed > 0) {
-        eventList->numEvents = listed;
-        plugin.dispatch(effProcessEvents, 0, 0, eventList);
-    }
+    carried.swap(spill);
+    carriedCount = left;
 
+    cycleMidiOut = nullptr;
+    cycleOwner = nullptr;
+    played.fetch_add(1, std::memory_order_relaxed);
+    inCycle.store(false);
+}
+
+void LiveBridge::renderPiece(float* const* outputs, int offset, int frames) {
     for (int i = 0; i < ports; ++i) {
-        outputPointers[i] = outputs[i];
+        outputPointers[i] = outputs[i] + offset;
     }
     float** inputs = plugin.effect()->numInputs > 0 ? inputPointers.data() : nullptr;
     for (std::size_t i = 0; i < inputSilence.size(); ++i) {
@@ -198,15 +250,38 @@ void LiveBridge::process(const LiveMidiEvent* events, int count, float* const* o
         plugin.processReplacing(inputs, outputPointers.data(), frames);
     } else {
         // process() adds to what the buffers hold.
-        silence(outputs, frames);
+        for (int i = 0; i < ports; ++i) {
+            std::fill(outputPointers[i], outputPointers[i] + frames, 0.0f);
+        }
         std::fill(spareOutputs.begin(), spareOutputs.end(), 0.0f);
         plugin.process(inputs, outputPointers.data(), frames);
     }
+}
 
-    cycleMidiOut = nullptr;
-    cycleOwner = nullptr;
-    played.fetch_add(1, std::memory_order_relaxed);
-    inCycle.store(false);
+std::vector<std::pair<int, int>> LiveBridge::releaseHeldNotes() {
+    std::vector<std::pair<int, int>> keys;
+    std::vector<VstMidiEvent> offs;
+    for (int channel = 0; channel < 16; ++channel) {
+        for (int note = 0; note < kNotesPerChannel; ++note) {
+            std::uint8_t& key = held[static_cast<std::size_t>(channel * kNotesPerChannel + note)];
+            if (key != 0) {
+                keys.emplace_back(channel, note);
+                offs.push_back(midiEvent(static_cast<unsigned char>(kNoteOff | channel),
+                                         static_cast<unsigned char>(note), 0));
+                key = 0;
+            }
+        }
+    }
+    heldNotes.store(0, std::memory_order_relaxed);
+    std::vector<unsigned char> block;
+    for (std::size_t first = 0; first < offs.size(); first += tbevents::kMaxEventsPerList) {
+        const std::size_t count = std::min(tbevents::kMaxEventsPerList, offs.size() - first);
+        plugin.dispatch(effProcessEvents, 0, 0,
+                        layOutEventList(block, count, [&](std::size_t i) {
+                            return reinterpret_cast<VstEvent*>(&offs[first + i]);
+                        }));
+    }
+    return keys;
 }
 
 void LiveBridge::trackHeldNote(const LiveMidiEvent& event) {

@@ -13,8 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "event_list_limit.h"
 #include "plugin_instance.h"
 #include "spsc_queue.h"
 #include "transport_time.h"
@@ -80,7 +82,11 @@ public:
 
     // [audio-thread] One cycle: events (at most kMaxEventsPerCycle, frames in
     // order) go to the plug-in at their frames, then it fills outputs[0..
-    // audioOutputs) with frames samples; its MIDI output goes to midiOut.
+    // audioOutputs) with frames samples; its MIDI output goes to midiOut. No
+    // list handed to the plug-in holds more than tbevents::kMaxEventsPerList
+    // events: the cycle is then played in pieces, and more events than that
+    // on one frame go to the frames after it (to the next cycle's first frame
+    // from the cycle's last).
     // Allocates nothing, takes no lock, makes no system call.
     void process(const LiveMidiEvent* events, int count, float* const* outputs, int frames,
                  const TransportState& transport, MidiSink* midiOut);
@@ -99,6 +105,11 @@ public:
     bool takeIdleRequest();
     bool takeSizeRequest(int* width, int* height);
 
+    // [main-thread] With no cycle running (after pause() or stop()): sends
+    // the plug-in a note-off for every key the MIDI input still holds and
+    // answers them, channel (0 to 15) and key, in that order.
+    std::vector<std::pair<int, int>> releaseHeldNotes();
+
     // [any-thread] Notes the MIDI input holds down now.
     int notesHeld() const { return heldNotes.load(std::memory_order_relaxed); }
     // [any-thread] Events dropped: MIDI that was not a channel message or did
@@ -111,6 +122,8 @@ public:
 
 private:
     void silence(float* const* outputs, int frames);
+    // Runs the plug-in over frames of the outputs from offset on.
+    void renderPiece(float* const* outputs, int offset, int frames);
     void sendMidiOut(const VstEvents* events);
     void trackHeldNote(const LiveMidiEvent& event);
     void publishTime(const VstTimeInfo& info);
@@ -131,6 +144,10 @@ private:
     std::vector<VstMidiEvent> eventRecords;
     std::vector<unsigned char> eventListStorage;
     VstEvents* eventList = nullptr;
+    // Events a cycle could not hand over, for the next; made once.
+    std::vector<LiveMidiEvent> carried;
+    std::vector<LiveMidiEvent> spill;
+    int carriedCount = 0;
     std::array<std::uint8_t, 16 * 128> held{};
     VstTimeInfo audioTime{};
     bool wasRolling = false;

@@ -252,7 +252,61 @@ void sortByTick(std::vector<Change>& changes) {
 
 }  // namespace
 
+namespace {
+
+std::uint32_t readLittleEndian32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// A RIFF MIDI file (.rmi): a RIFF form of type RMID whose "data" chunk holds
+// a Standard MIDI File. Answers its place in the bytes, or false when data
+// is no RMID file; fails when it is one without a whole data chunk.
+bool findRmidData(const std::uint8_t* data, std::size_t size, std::size_t* start,
+                  std::size_t* length) {
+    constexpr std::size_t kFormHeader = 12;  // "RIFF", size, "RMID"
+    if (size < kFormHeader || std::memcmp(data, "RIFF", 4) != 0 ||
+        std::memcmp(data + 8, "RMID", 4) != 0) {
+        return false;
+    }
+    std::size_t pos = kFormHeader;
+    while (size - pos >= kChunkHeaderSize) {
+        std::uint32_t chunkLength = readLittleEndian32(data + pos + 4);
+        std::size_t body = pos + kChunkHeaderSize;
+        if (std::memcmp(data + pos, "data", 4) == 0) {
+            if (chunkLength > size - body) {
+                fail(at(pos) + ": the RMID file's data chunk runs past its end (" +
+                     std::to_string(chunkLength) + " bytes, " + std::to_string(size - body) +
+                     " left)");
+            }
+            *start = body;
+            *length = chunkLength;
+            return true;
+        }
+        if (chunkLength > size - body) {
+            break;
+        }
+        pos = body + chunkLength + (chunkLength & 1);  // chunks are padded to even lengths
+        if (pos > size) {
+            break;
+        }
+    }
+    fail(at(0) + ": an RMID file without a data chunk (no Standard MIDI File inside)");
+}
+
+}  // namespace
+
 MidiFile parseMidiFile(const std::uint8_t* data, std::size_t size) {
+    std::size_t inside = 0;
+    std::size_t insideLength = 0;
+    if (findRmidData(data, size, &inside, &insideLength)) {
+        try {
+            return parseMidiFile(data + inside, insideLength);
+        } catch (const MidiFileError& error) {
+            fail(std::string("in the RMID file's data chunk (from byte offset ") +
+                 std::to_string(inside) + "): " + error.what());
+        }
+    }
     if (size < kChunkHeaderSize || std::memcmp(data, "MThd", 4) != 0) {
         fail(at(0) + ": bad header: not a Standard MIDI File (no MThd chunk)");
     }
@@ -283,6 +337,13 @@ MidiFile parseMidiFile(const std::uint8_t* data, std::size_t size) {
     std::uint32_t lastLength = 0;
     while (file.tracks.size() < trackCount) {
         int trackNumber = static_cast<int>(file.tracks.size()) + 1;
+        if (size == pos && !file.tracks.empty()) {
+            // Players play the tracks that are there.
+            file.warnings.push_back("the header announces " + std::to_string(trackCount) +
+                                    " tracks, the file ends after " +
+                                    std::to_string(file.tracks.size()) + "; playing those");
+            break;
+        }
         if (size - pos < kChunkHeaderSize) {
             fail(at(pos) + ": the header announces " + std::to_string(trackCount) +
                  " tracks, the file ends after " + std::to_string(file.tracks.size()));

@@ -9,6 +9,10 @@
 // skipped except for tempo and time signature. A note-on with velocity 0 is
 // kept as it stands: the receiver treats it as a note-off.
 //
+// A RIFF MIDI file (.rmi, a RIFF form of type RMID) is read from its data
+// chunk. A file that ends cleanly before all the tracks its header announces
+// plays the tracks there, with a warning, as players play it.
+//
 // Events after a track's End of Track are skipped with a warning, as other
 // readers skip them. A chunk type that is not four letters is an error, and so
 // are bytes after the last track that lacks End of Track: both are what a

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "output_file.h"
+#include "output_place.h"
+#include "wav_float_header.h"
 
 namespace tbhost {
 
@@ -44,8 +46,28 @@ bool canEncode(AudioFileType type, SampleEncoding encoding) {
     return type == AudioFileType::Wav || encoding != SampleEncoding::Float32;
 }
 
+int bytesPerSample(SampleEncoding encoding) {
+    switch (encoding) {
+        case SampleEncoding::Pcm24:
+            return 3;
+        case SampleEncoding::Float32:
+            return 4;
+        case SampleEncoding::Pcm16:
+            break;
+    }
+    return 2;
+}
+
+bool wavMayPass4GiB(std::int64_t frames, int channels, SampleEncoding encoding) {
+    // The RIFF sizes count 32 bits; room is kept for the header's chunks.
+    constexpr std::int64_t kMaxRiffData = (std::int64_t{1} << 32) - (std::int64_t{1} << 20);
+    return frames > kMaxRiffData / (static_cast<std::int64_t>(channels) * bytesPerSample(encoding));
+}
+
 int sndfileFormatFor(AudioFormat format) {
-    int container = format.type == AudioFileType::Flac ? SF_FORMAT_FLAC : SF_FORMAT_RF64;
+    int container = format.type == AudioFileType::Flac ? SF_FORMAT_FLAC
+                    : format.mayPass4GiB               ? SF_FORMAT_RF64
+                                                       : SF_FORMAT_WAV;
     switch (format.encoding) {
         case SampleEncoding::Pcm24:
             return container | SF_FORMAT_PCM_24;
@@ -58,7 +80,7 @@ int sndfileFormatFor(AudioFormat format) {
 }
 
 bool prepareSoundFile(SNDFILE* file, AudioFormat format) {
-    if (format.type != AudioFileType::Wav) {
+    if (format.type != AudioFileType::Wav || !format.mayPass4GiB) {
         return true;
     }
     return sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) == SF_TRUE;
@@ -67,9 +89,11 @@ bool prepareSoundFile(SNDFILE* file, AudioFormat format) {
 std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path,
                                                          AudioFormat format, int channels,
                                                          int sampleRate, std::string* error,
-                                                         const SampleOptions& samples) {
+                                                         const SampleOptions& samples,
+                                                         const OutputOptions& output) {
+    const std::string shownName = path == "-" ? "standard output" : "'" + path + "'";
     auto fail = [&](const std::string& reason) -> std::unique_ptr<AudioFileWriter> {
-        *error = "cannot write '" + path + "': " + reason;
+        *error = "cannot write " + shownName + ": " + reason;
         return nullptr;
     };
     SF_INFO info{};
@@ -79,33 +103,49 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path
     if (!sf_format_check(&info)) {
         return fail("libsndfile cannot write this format");
     }
+    OutputPlace place;
+    std::string reason;
     if (path == "-") {
+        place.kind = OutputPlace::Kind::Descriptor;
+        place.descriptor = 1;
+    } else if (!findOutputPlace(path, &place, &reason)) {
+        return fail(reason);
+    }
+    if (place.kind != OutputPlace::Kind::File) {
+        int destination = openOutputDescriptor(place, output.stopRequested, &reason);
+        if (destination < 0) {
+            return fail(reason);
+        }
+        if (isTerminal(destination) && !output.force) {
+            closeDescriptor(destination, &reason);
+            return fail("it is a terminal, and sound files are not for reading there; send it "
+                        "to a file or a program, or give --force");
+        }
         std::FILE* anonymous = std::tmpfile();
         if (anonymous == nullptr) {
-            return fail(std::string("no temporary file: ") + std::strerror(errno));
+            reason = std::string("no temporary file: ") + std::strerror(errno);
+            closeDescriptor(destination, &reason);
+            return fail(reason);
         }
         SNDFILE* file = sf_open_fd(fileno(anonymous), SFM_WRITE, &info, SF_FALSE);
         if (file == nullptr || !prepareSoundFile(file, format)) {
-            std::string reason = sf_strerror(file);
+            reason = sf_strerror(file);
             if (file != nullptr) {
                 sf_close(file);
             }
             std::fclose(anonymous);
+            closeDescriptor(destination, &reason);
             return fail(reason);
         }
-        return std::unique_ptr<AudioFileWriter>(
-            new AudioFileWriter(file, format, channels, samples, path, "", anonymous));
+        return std::unique_ptr<AudioFileWriter>(new AudioFileWriter(
+            file, format, channels, samples, shownName, "", anonymous, destination));
     }
-    std::string target = outputTarget(path);
-    if (isFolder(target)) {
-        return fail(std::strerror(EISDIR));
-    }
+    const std::string& target = place.target;
     std::size_t slash = target.find_last_of('/');
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) {
         return fail("no file name");
     }
-    std::string reason;
     std::string tempPath = createFileBeside(target, &reason);
     if (tempPath.empty()) {
         return fail(reason);
@@ -123,8 +163,8 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const std::string& path
         removeFile(tempPath);
         return fail(sndfileReason);
     }
-    auto writer = std::unique_ptr<AudioFileWriter>(
-        new AudioFileWriter(file, format, channels, samples, path, std::move(tempPath), nullptr));
+    auto writer = std::unique_ptr<AudioFileWriter>(new AudioFileWriter(
+        file, format, channels, samples, shownName, std::move(tempPath), nullptr, -1));
     writer->targetPath = target;
     return writer;
 }
@@ -147,14 +187,16 @@ int bitsOf(SampleEncoding encoding) {
 
 AudioFileWriter::AudioFileWriter(SNDFILE* sndfile, AudioFormat fileFormat, int channels,
                                  const SampleOptions& samples, std::string path,
-                                 std::string temporary, std::FILE* anonymousFile)
+                                 std::string temporary, std::FILE* anonymousFile,
+                                 int destinationDescriptor)
     : file(sndfile),
       format(fileFormat),
       channelCount(channels),
       converter(bitsOf(fileFormat.encoding), samples.gain, samples.dither),
       finalPath(std::move(path)),
       tempPath(std::move(temporary)),
-      anonymous(anonymousFile) {}
+      anonymous(anonymousFile),
+      destination(destinationDescriptor) {}
 
 AudioFileWriter::~AudioFileWriter() {
     if (!committed) {
@@ -171,6 +213,11 @@ void AudioFileWriter::discard() {
         std::fclose(anonymous);  // an unnamed file: gone once closed
         anonymous = nullptr;
     }
+    if (destination >= 0) {
+        std::string ignored;
+        closeDescriptor(destination, &ignored);
+        destination = -1;
+    }
     if (!tempPath.empty()) {
         removeFile(tempPath);
     }
@@ -178,7 +225,7 @@ void AudioFileWriter::discard() {
 
 bool AudioFileWriter::fail(const std::string& reason) {
     if (firstError.empty()) {
-        firstError = "cannot write '" + finalPath + "': " + reason;
+        firstError = "cannot write " + finalPath + ": " + reason;
     }
     return false;
 }
@@ -277,6 +324,11 @@ bool AudioFileWriter::flush() {
         return true;
     }
     auto frameCount = static_cast<sf_count_t>(stagedSamples / static_cast<std::size_t>(channelCount));
+    if (format.encoding == SampleEncoding::Float32) {
+        written.addSamples(floats.data(), stagedSamples);
+    } else {
+        written.addSteps(integers.data(), stagedSamples);
+    }
     stagedSamples = 0;
     sf_count_t written = format.encoding == SampleEncoding::Float32
                              ? sf_writef_float(file, floats.data(), frameCount)
@@ -297,6 +349,10 @@ bool AudioFileWriter::commit() {
         discard();
         return fail(sf_error_number(status));
     }
+    if (!finishHeader()) {
+        discard();
+        return false;
+    }
     if (anonymous != nullptr) {
         bool copied = copyOut();
         discard();
@@ -315,18 +371,43 @@ bool AudioFileWriter::commit() {
     return true;
 }
 
+bool AudioFileWriter::finishHeader() {
+    if (format.type != AudioFileType::Wav || format.encoding != SampleEncoding::Float32 ||
+        format.mayPass4GiB) {
+        return true;
+    }
+    std::string reason;
+    if (anonymous != nullptr) {
+        return addFloatFormatExtensionSize(anonymous, &reason) || fail(reason);
+    }
+    std::FILE* written = std::fopen(tempPath.c_str(), "r+b");
+    if (written == nullptr) {
+        return fail(std::strerror(errno));
+    }
+    bool done = addFloatFormatExtensionSize(written, &reason);
+    if (std::fclose(written) != 0 && done) {
+        return fail(std::strerror(errno));
+    }
+    return done || fail(reason);
+}
+
 bool AudioFileWriter::copyOut() {
-    useBinaryStandardOutput();
     std::rewind(anonymous);
     std::vector<char> buffer(1 << 16);
     std::size_t count = 0;
+    std::string reason;
     while ((count = std::fread(buffer.data(), 1, buffer.size(), anonymous)) > 0) {
-        if (std::fwrite(buffer.data(), 1, count, stdout) != count) {
-            return fail(std::strerror(errno));
+        if (!writeAll(destination, buffer.data(), count, &reason)) {
+            return fail(reason);
         }
     }
-    if (std::ferror(anonymous) || std::fflush(stdout) != 0) {
-        return fail(std::strerror(errno));
+    if (std::ferror(anonymous)) {
+        return fail(std::string("reading back the temporary file: ") + std::strerror(errno));
+    }
+    int descriptor = destination;
+    destination = -1;
+    if (!closeDescriptor(descriptor, &reason)) {
+        return fail(reason);
     }
     return true;
 }

@@ -5,23 +5,31 @@
 //
 // Replacing a file keeps its permissions (and its owner, where allowed), and
 // an output that is a symbolic link is written through it: its target is
-// replaced, the link stays, as sox does. The output "-" is standard output:
-// the audio goes to an unnamed temporary file, copied out whole by commit(),
-// so that even a WAV header holds the right lengths.
+// replaced, the link stays, as sox does. The output "-" is standard output;
+// it, a device, a FIFO, a socket and the names of open descriptors
+// (/dev/stdout) are written in place, never replaced: the audio goes to an
+// unnamed temporary file, copied out whole by commit(), so that even a WAV
+// header holds the right lengths. Binary audio goes to a terminal only when
+// forced.
 //
-// WAV is written as RF64 that falls back to a plain RIFF WAVE file while the
-// data fits 4 GiB (libsndfile's auto-downgrade), so long renders stay readable;
-// either way the format header is WAVE_FORMAT_EXTENSIBLE.
+// A WAV file known to stay below 4 GiB is a plain RIFF WAVE file with the
+// format header every reader takes without a word (sox, libsndfile, ffmpeg,
+// Python's wave): PCM for integers, IEEE float with its extension size for
+// floats (its extension size put in after libsndfile). One that may pass 4 GiB is written as RF64 that falls back to plain
+// RIFF while the data fits (libsndfile's auto-downgrade), so long renders
+// stay readable; its format header is WAVE_FORMAT_EXTENSIBLE.
 //
 // Used from one thread.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "level_meter.h"
 #include "sample_converter.h"
 
 struct sf_private_tag;
@@ -34,7 +42,13 @@ enum class SampleEncoding { Pcm16, Pcm24, Float32 };
 struct AudioFormat {
     AudioFileType type = AudioFileType::Wav;
     SampleEncoding encoding = SampleEncoding::Pcm16;
+    bool mayPass4GiB = true;  // WAV only: false when the data surely stays below
 };
+
+// The bytes one sample of an encoding takes in a file.
+int bytesPerSample(SampleEncoding encoding);
+// Whether a WAV file of that many frames (at most) may pass 4 GiB.
+bool wavMayPass4GiB(std::int64_t frames, int channels, SampleEncoding encoding);
 
 // The container named by a file's extension (.wav or .flac, any case).
 // Answers false for any other.
@@ -55,14 +69,23 @@ struct SampleOptions {
     bool dither = false;  // TPDF, for integer encodings
 };
 
+// How the output itself is treated.
+struct OutputOptions {
+    bool force = false;  // write to a terminal all the same
+    // Asked while waiting for a FIFO's reader: true gives up.
+    std::function<bool()> stopRequested;
+};
+
 class AudioFileWriter {
 public:
-    // Creates the temporary file. Answers null and fills *error with a message
-    // fit for a user when the output cannot be written there.
+    // Creates the temporary file (and opens an output written in place).
+    // Answers null and fills *error with a message fit for a user when the
+    // output cannot be written there.
     static std::unique_ptr<AudioFileWriter> create(const std::string& path, AudioFormat format,
                                                    int channels, int sampleRate,
                                                    std::string* error,
-                                                   const SampleOptions& samples = {});
+                                                   const SampleOptions& samples = {},
+                                                   const OutputOptions& output = {});
     ~AudioFileWriter();
 
     AudioFileWriter(const AudioFileWriter&) = delete;
@@ -82,13 +105,16 @@ public:
 
     const std::string& error() const { return firstError; }
     const std::string& temporaryPath() const { return tempPath; }
+    // The levels of what the file holds (after the gain, rounding and
+    // clipping), of the samples handed to libsndfile so far.
+    const LevelMeter& writtenLevels() const { return written; }
     // Samples written beyond full scale, clipped, in integer encodings.
     std::int64_t clippedSamples() const { return converter.clippedSamples(); }
 
 private:
     AudioFileWriter(sf_private_tag* file, AudioFormat format, int channels,
                     const SampleOptions& samples, std::string finalPath, std::string tempPath,
-                    std::FILE* anonymous);
+                    std::FILE* anonymous, int destination);
     bool fail(const std::string& reason);
     // Room for count more samples at the end of the staged run, written out
     // first when full; null when that write fails.
@@ -97,6 +123,7 @@ private:
     bool flushIfFull();
     bool flush();  // hands the staged run to libsndfile
     void discard();
+    bool finishHeader();  // what libsndfile leaves out of a float WAV header
     bool copyOut();
 
     sf_private_tag* file;
@@ -106,7 +133,8 @@ private:
     std::string finalPath;  // the name given, for messages
     std::string targetPath;  // the file replaced: the end of the links finalPath names
     std::string tempPath;    // "" when writing to standard output
-    std::FILE* anonymous;   // the unnamed file behind standard output, else null
+    std::FILE* anonymous;   // the unnamed file behind an output written in place, else null
+    int destination;        // that output's descriptor, else -1
     // libsndfile hands every call to the system as it comes: samples are
     // staged here and written in runs of this many, since a few large writes
     // cost the kernel far less than one small write per block.
@@ -115,6 +143,7 @@ private:
     std::vector<float> floats;           // staged, for float files
     std::vector<std::int32_t> integers;  // staged, for integer files
     std::size_t stagedSamples = 0;
+    LevelMeter written;
     std::string firstError;
     bool committed = false;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "event_list_limit.h"
 #include "timed_sequence.h"
 #include "vst_event_list.h"
 
@@ -27,7 +28,20 @@ public:
     void take(std::int64_t blockStart, VstInt32 frames, VstEventList& events,
               std::size_t maxEvents = SIZE_MAX);
 
+    // The end of a block from blockStart that would run to blockEnd, so that
+    // the messages it takes fit one list of capacity (see endOfEventList).
+    std::int64_t endOfList(std::int64_t blockStart, std::int64_t blockEnd,
+                           std::size_t capacity) const {
+        return tbevents::endOfEventList(blockStart, blockEnd, messages.size() - next, capacity,
+                                        [this](std::size_t i) { return messages[next + i].frame; });
+    }
+
     bool finished() const { return next == messages.size(); }
+    // Whether a message not yet handed out lies before frame: one that did
+    // not fit the lists of its own frame.
+    bool behind(std::int64_t frame) const {
+        return next < messages.size() && messages[next].frame < frame;
+    }
     // The first frame after frame that a message not yet handed out starts
     // on; INT64_MAX when none.
     std::int64_t nextFrameAfter(std::int64_t frame) const {

@@ -1,5 +1,6 @@
 #include "level_meter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +77,32 @@ void LevelMeter::add(const float* const* channels, int channelCount, int frames)
         sumOfSquares += levels.sumOfSquares;
     }
     samples += static_cast<std::int64_t>(channelCount) * frames;
+}
+
+void LevelMeter::addSamples(const float* values, std::size_t count) {
+    constexpr std::size_t kPiece = std::size_t{1} << 30;  // what an int counts, with room
+    for (std::size_t done = 0; done < count; done += kPiece) {
+        const std::size_t piece = std::min(kPiece, count - done);
+        ChannelLevels levels = channelLevels(values + done, static_cast<int>(piece));
+        peakLevel = std::fmax(peakLevel, static_cast<double>(levels.peak));
+        sumOfSquares += levels.sumOfSquares;
+    }
+    samples += static_cast<std::int64_t>(count);
+}
+
+void LevelMeter::addSteps(const std::int32_t* steps, std::size_t count) {
+    constexpr double kFullScale = 2147483648.0;  // 2^31
+    std::int64_t largest = 0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t value = steps[i];
+        const std::int64_t magnitude = value < 0 ? -value : value;
+        largest = magnitude > largest ? magnitude : largest;
+        sum += static_cast<double>(value) * static_cast<double>(value);
+    }
+    peakLevel = std::fmax(peakLevel, static_cast<double>(largest) / kFullScale);
+    sumOfSquares += sum / (kFullScale * kFullScale);
+    samples += static_cast<std::int64_t>(count);
 }
 
 double LevelMeter::rms() const {

@@ -1,6 +1,7 @@
 // Peak and RMS level of rendered audio, over all channels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tbhost {
@@ -10,6 +11,11 @@ public:
     // Adds frames of every channel; the peak is exact, NaN samples leave it
     // alone; they and infinities carry into the RMS.
     void add(const float* const* channels, int channelCount, int frames);
+    // Adds count samples as a float file holds them, channels interleaved.
+    void addSamples(const float* samples, std::size_t count);
+    // Adds count integer samples left-justified in 32 bits, as an integer
+    // file holds them: full scale is 2^31.
+    void addSteps(const std::int32_t* samples, std::size_t count);
 
     double peak() const { return peakLevel; }  // largest magnitude, 1.0 = full scale
     double rms() const;                        // root of the mean square of all samples

@@ -171,7 +171,7 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
     plugin.resume();
     RenderResult result;
     auto more = [&]() {
-        if (result.frames < job.totalFrames) {
+        if (result.frames < job.totalFrames || splitter.behind(result.frames)) {
             return true;
         }
         return tail.enabled && quietRun < tail.quietFrames &&
@@ -181,10 +181,12 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
         std::int64_t limit = result.frames < job.totalFrames
                                  ? job.totalFrames - result.frames
                                  : job.totalFrames + tail.maxFrames - result.frames;
-        std::int64_t length = std::min<std::int64_t>(job.blockSize, limit);
+        std::int64_t length = std::min<std::int64_t>(job.blockSize, std::max<std::int64_t>(limit, 1));  // at least a frame for events left behind
         if (job.splitAtEvents) {
             length = std::min(length, splitter.nextFrameAfter(result.frames) - result.frames);
         }
+        length = splitter.endOfList(result.frames, result.frames + length, job.maxEventsPerBlock) -
+                 result.frames;
         auto frames = static_cast<VstInt32>(length);
         settings.timeInfo = clock.timeInfoAt(result.frames, result.frames == 0);
         splitter.take(result.frames, frames, events, job.maxEventsPerBlock);

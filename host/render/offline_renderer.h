@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "event_list_limit.h"
 #include "plugin_instance.h"
 #include "song_clock.h"
 #include "timed_sequence.h"
@@ -39,10 +40,10 @@ struct RenderJob {
     VstInt32 blockSize = 512;      // the largest block
     int channels = 2;  // output channels handed to the sink, at most numOutputs
     bool splitAtEvents = true;  // false: blocks of blockSize, events inside them
-    // The most events handed to the plug-in with one block (each takes 40
-    // bytes of the host's list while the block plays); more that fall on one
-    // frame follow in the next blocks, at their first frame.
-    std::size_t maxEventsPerBlock = 65536;
+    // The most events handed to the plug-in with one block. A block whose
+    // events would not fit ends at the first that does not; more than that on
+    // one frame go to the frames that follow, a list per frame.
+    std::size_t maxEventsPerBlock = tbevents::kMaxEventsPerList;
     // Program changes select the plug-in's program (effSetProgram) at their
     // frame instead of going to it as MIDI; those beyond its programs are
     // counted and dropped.

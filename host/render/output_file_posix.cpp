@@ -16,6 +16,23 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // before the umask, as for any new file
 
+// The longest name a folder entry takes on the systems the host runs on.
+constexpr std::size_t kMaxNameBytes = NAME_MAX;
+
+// The temporary name's part taken from the output's name: all of it when the
+// temporary name fits, else its start, cut before a UTF-8 sequence.
+std::string temporaryStem(const std::string& name) {
+    constexpr std::size_t kAdded = 8;  // "." before, ".XXXXXX" after
+    if (name.size() + kAdded <= kMaxNameBytes) {
+        return name;
+    }
+    std::size_t length = kMaxNameBytes - kAdded;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return name.substr(0, length);
+}
+
 mode_t currentUmask() {
     mode_t mask = umask(0);
     umask(mask);
@@ -44,7 +61,7 @@ std::string outputTarget(const std::string& path) {
         }
         current = next;
     }
-    return current;  // a loop of links: the write fails there with the system's reason
+    return current;  // a loop of links, which findOutputPlace refuses first
 }
 
 void useBinaryStandardOutput() {}
@@ -58,7 +75,7 @@ std::string createFileBeside(const std::string& path, std::string* reason) {
     std::size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
+    std::string pattern = folder + "." + temporaryStem(name) + ".XXXXXX";
     std::vector<char> tempName(pattern.begin(), pattern.end());
     tempName.push_back('\0');
     int fd = mkstemp(tempName.data());

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "event_list_limit.h"
+
 namespace tblv2 {
 
 namespace {
@@ -156,44 +158,49 @@ void Lv2Instrument::run(std::uint32_t frames) {
     // The events in order; one stamped past the cycle's end (or before its
     // start) counts as at its last (first) frame. Event headers are copied
     // out: some hosts' sequences are only 4-byte aligned.
-    const std::uint8_t* cursor = nullptr;
-    const std::uint8_t* sequenceEnd = nullptr;
+    pending.beginCycle();
     if (midiIn != nullptr) {
         const auto* body = reinterpret_cast<const std::uint8_t*>(&midiIn->body);
-        cursor = body + sizeof(LV2_Atom_Sequence_Body);
-        sequenceEnd = body + midiIn->atom.size;
-    }
-    const std::int64_t lastFrame = frames > 0 ? static_cast<std::int64_t>(frames) - 1 : 0;
-
-    std::uint32_t done = 0;
-    do {
-        const std::uint32_t length = std::min(frames - done, maxBlock);
-        const bool lastBlock = done + length >= frames;
-        events.clear();
-        while (cursor != nullptr &&
-               sequenceEnd - cursor >= static_cast<std::ptrdiff_t>(sizeof(LV2_Atom_Event))) {
+        const std::uint8_t* cursor = body + sizeof(LV2_Atom_Sequence_Body);
+        const std::uint8_t* sequenceEnd = body + midiIn->atom.size;
+        const std::int64_t lastFrame = frames > 0 ? static_cast<std::int64_t>(frames) - 1 : 0;
+        while (sequenceEnd - cursor >= static_cast<std::ptrdiff_t>(sizeof(LV2_Atom_Event))) {
             LV2_Atom_Event event;
             std::memcpy(&event, cursor, sizeof(event));
             const std::uint8_t* data = cursor + sizeof(event);
             if (static_cast<std::size_t>(sequenceEnd - data) < event.body.size) {
                 break;  // an event running past the sequence: the rest is not read
             }
-            const std::int64_t at = std::clamp<std::int64_t>(event.time.frames, 0, lastFrame);
-            if (!lastBlock && at >= static_cast<std::int64_t>(done + length)) {
-                break;
-            }
             if (event.body.type == urids.midiEvent) {
-                const std::int64_t delta = std::max<std::int64_t>(at - done, 0);
-                events.add(data, event.body.size, static_cast<VstInt32>(delta));
+                pending.add(std::clamp<std::int64_t>(event.time.frames, 0, lastFrame), data,
+                            event.body.size);
             }
             cursor = data + lv2_atom_pad_size(event.body.size);
+        }
+    }
+
+    // Blocks of at most maxBlock frames, each cut short where its events
+    // would not fit one list; what does not fit this cycle waits for the next.
+    std::uint32_t done = 0;
+    do {
+        const std::int64_t wanted = done + std::min(frames - done, maxBlock);
+        const auto end = static_cast<std::uint32_t>(tbevents::endOfEventList(
+            done, wanted, pending.pending(), tbevents::kMaxEventsPerList,
+            [this](std::size_t i) { return pending.at(i).frame; }));
+        events.clear();
+        while (pending.pending() > 0 && pending.at(0).frame < end &&
+               events.size() < static_cast<int>(tbevents::kMaxEventsPerList)) {
+            const CycleMidi::Message& message = pending.at(0);
+            const std::int64_t delta = std::max<std::int64_t>(message.frame - done, 0);
+            events.add(message.bytes, message.size, static_cast<VstInt32>(delta));
+            pending.pop();
         }
         blockOffset = done;
         if (!events.empty()) {
             effect.dispatch(effProcessEvents, 0, 0, events.list());
         }
-        renderBlock(done, length);
-        done += length;
+        renderBlock(done, end - done);
+        done = end;
     } while (done < frames);
 
     echoes.end();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "cycle_midi.h"
 #include "hosted_effect.h"
 #include "lv2_bundle_layout.h"
 #include "midi_echo_writer.h"
@@ -93,6 +94,7 @@ private:
     // Where an unconnected output renders: two blocks of maxBlock frames.
     std::vector<float> scratch;
 
+    CycleMidi pending;
     MidiEventBlock events;
     MidiEchoWriter echoes;
     std::uint32_t blockOffset = 0;  // of the block being rendered, in the cycle

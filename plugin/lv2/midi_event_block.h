@@ -5,14 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "event_list_limit.h"
 #include "vst_abi.h"
 
 namespace tblv2 {
 
 class MidiEventBlock {
 public:
-    // More events than the instrument's own queue holds (249) per block.
-    static constexpr int kCapacity = 512;
+    // What the instrument takes in one list.
+    static constexpr int kCapacity = static_cast<int>(tbevents::kMaxEventsPerList);
 
     MidiEventBlock();
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -204,6 +206,131 @@ TEST_F(LiveBridgeTest, AnswersWhatALiveHostCanDo) {
     EXPECT_EQ(width, 300);
     EXPECT_EQ(height, 200);
     EXPECT_FALSE(bridge->takeSizeRequest(&width, &height));
+}
+
+}  // namespace
+}  // namespace tbhost
+
+namespace tbhost {
+namespace {
+
+// More events in a cycle than one list takes: the cycle plays in pieces, no
+// list beyond 249 events (output 5 counts a piece's list), every event that
+// fits at its own frame, the rest of a frame on the frames after it and from
+// the cycle's last frame in the next cycle.
+TEST(LiveBridgeLists, NoListHoldsMoreEventsThanThePluginTakes) {
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<PluginInstance> plugin;
+    ASSERT_NO_FATAL_FAILURE(tbtest::loadPlugin(PROBE_PLUGIN_PATH, HostSettings(), &library, &plugin));
+    plugin->open();
+    constexpr int kProbeOutputs = 6;
+    LiveBridge bridge(*plugin, kProbeOutputs);
+    bridge.start(48000.0, kBlock);
+    std::vector<float> audio[kProbeOutputs];
+    float* outputs[kProbeOutputs];
+    for (int i = 0; i < kProbeOutputs; ++i) {
+        audio[i].assign(kBlock, -1.0f);
+        outputs[i] = audio[i].data();
+    }
+    RecordingSink sink;
+    auto cycle = [&](const std::vector<LiveMidiEvent>& events) {
+        bridge.process(events.data(), static_cast<int>(events.size()), outputs, kBlock,
+                       TransportState(), &sink);
+    };
+    std::vector<LiveMidiEvent> events(300, liveMidi(0, 0x90, 10, 1));
+    events.push_back(liveMidi(10, 0x90, 70, 1));
+    cycle(events);
+    EXPECT_FLOAT_EQ(audio[5][0], 249.0f);
+    for (int i = 1; i < kBlock; ++i) {
+        EXPECT_FLOAT_EQ(audio[5][i], 52.0f) << i;  // 51 on frame 1, and the note at 10
+    }
+    EXPECT_FLOAT_EQ(audio[0][10] * 128.0f, 70.0f);
+    EXPECT_EQ(sink.sent.size(), 301u);
+
+    std::vector<LiveMidiEvent> atTheEnd(260, liveMidi(kBlock - 1, 0x90, 20, 1));
+    cycle(atTheEnd);
+    EXPECT_FLOAT_EQ(audio[5][kBlock - 2], 0.0f);
+    EXPECT_FLOAT_EQ(audio[5][kBlock - 1], 249.0f);
+    EXPECT_FLOAT_EQ(audio[0][kBlock - 1] * 128.0f, 20.0f);
+    cycle({liveMidi(5, 0x90, 30, 1)});
+    EXPECT_FLOAT_EQ(audio[5][0], 12.0f) << "the 11 left over, and the cycle's own";
+    EXPECT_FLOAT_EQ(audio[0][0] * 128.0f, 20.0f);
+    EXPECT_FLOAT_EQ(audio[0][5] * 128.0f, 30.0f);
+    EXPECT_EQ(sink.sent.size(), 301u + 261u);
+    bridge.stop();
+}
+
+// The burst with the instrument itself: 250 controller changes, then the
+// note-offs of a held chord, on one frame; the chord ends.
+TEST(LiveBridgeBurst, TheNoteOffsAfterABurstReachTheInstrument) {
+    for (std::uint32_t frame : {0u, 255u}) {
+        SCOPED_TRACE(frame);
+        tbtest::LivePlugin live;
+        ASSERT_NO_FATAL_FAILURE(live.open(TONEBIRD_PLUGIN_PATH, 2));
+        live.plugin->setParameter(3, 1.0f);  // sustain at full: sounds until the note-offs
+        constexpr int kCycle = 256;
+        live.bridge->start(48000.0, kCycle);
+        std::vector<float> left(kCycle), right(kCycle);
+        float* outputs[2] = {left.data(), right.data()};
+        tbtest::CountingSink sink;
+        auto run = [&](const std::vector<LiveMidiEvent>& events) {
+            live.bridge->process(events.data(), static_cast<int>(events.size()), outputs, kCycle,
+                                 TransportState(), &sink);
+            float peak = 0.0f;
+            for (float sample : left) {
+                peak = std::max(peak, std::fabs(sample));
+            }
+            return peak;
+        };
+        run({liveMidi(0, 0x90, 60, 100), liveMidi(0, 0x90, 64, 100), liveMidi(0, 0x90, 67, 100)});
+        float held = 0.0f;
+        for (int i = 0; i < 20; ++i) {
+            held = std::max(held, run({}));
+        }
+        EXPECT_GT(held, 0.01f) << "the chord sounds";
+        std::vector<LiveMidiEvent> burst;
+        for (int i = 0; i < 250; ++i) {
+            burst.push_back(liveMidi(frame, 0xB0, 20, static_cast<std::uint8_t>(i % 128)));
+        }
+        for (std::uint8_t note : {60, 64, 67}) {
+            burst.push_back(liveMidi(frame, 0x80, note, 0));
+        }
+        run(burst);
+        float last = 0.0f;
+        for (int i = 0; i < 3 * 48000 / kCycle; ++i) {
+            last = run({});
+        }
+        EXPECT_LT(last, 1e-4f) << "the chord has ended";
+        EXPECT_EQ(live.bridge->notesHeld(), 0);
+        live.bridge->stop();
+    }
+}
+
+}  // namespace
+}  // namespace tbhost
+
+namespace tbhost {
+namespace {
+
+// Leaving play: every key the MIDI input still holds gets its note-off, and
+// is named; the plug-in's echo of them leaves in the next cycle.
+TEST_F(LiveBridgeTest, KeysHeldOnLeavingAreReleasedAndNamed) {
+    cycle({liveMidi(0, 0x90, 60, 100), liveMidi(1, 0x91, 64, 100), liveMidi(2, 0x90, 67, 100),
+           liveMidi(3, 0x80, 67, 0)});
+    ASSERT_EQ(bridge->notesHeld(), 2);
+    bridge->pause();
+    const auto held = bridge->releaseHeldNotes();
+    EXPECT_EQ(held, (std::vector<std::pair<int, int>>{{0, 60}, {1, 64}}));
+    EXPECT_EQ(bridge->notesHeld(), 0);
+    EXPECT_TRUE(bridge->releaseHeldNotes().empty()) << "once released, none is held";
+    bridge->start(48000.0, kBlock);
+    sink.sent.clear();
+    cycle({});
+    ASSERT_EQ(sink.sent.size(), 2u) << "the probe echoed both note-offs";
+    EXPECT_EQ(sink.sent[0].bytes[0], 0x80);
+    EXPECT_EQ(sink.sent[0].bytes[1], 60);
+    EXPECT_EQ(sink.sent[1].bytes[0], 0x81);
+    EXPECT_EQ(sink.sent[1].bytes[1], 64);
 }
 
 }  // namespace

@@ -160,6 +160,27 @@ struct MalformedCase {
 
 void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
 
+Bytes littleEndian(std::uint32_t value, int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    return bytes;
+}
+
+// A Standard MIDI File in a RIFF form of type RMID, after a LIST chunk of odd
+// length (padded to even), as .rmi files hold it.
+Bytes rmid(const Bytes& smfBytes) {
+    Bytes list = join({{'L', 'I', 'S', 'T'}, littleEndian(5, 4), {'I', 'N', 'F', 'O', 'x'}, {0}});
+    Bytes data = join({{'d', 'a', 't', 'a'}, littleEndian(static_cast<std::uint32_t>(smfBytes.size()), 4),
+                       smfBytes});
+    if (smfBytes.size() % 2 == 1) {
+        data.push_back(0);
+    }
+    Bytes body = join({{'R', 'M', 'I', 'D'}, list, data});
+    return join({{'R', 'I', 'F', 'F'}, littleEndian(static_cast<std::uint32_t>(body.size()), 4), body});
+}
+
 std::string trackAt(int track, std::size_t offset) {
     return "track " + std::to_string(track) + ", byte offset " + std::to_string(offset) + ": ";
 }
@@ -214,8 +235,22 @@ INSTANTIATE_TEST_SUITE_P(
                       join({smf::header(0, 1, 480), smf::chunk("MTrk", smf::endOfTrack(), 100)}),
                       "track 1, byte offset 14: bad chunk length 100 (4 bytes left in the "
                       "file)"},
-        MalformedCase{"MissingTrack", join({smf::header(1, 2, 480), smf::track(smf::endOfTrack())}),
-                      "byte offset 26: the header announces 2 tracks, the file ends after 1"},
+        MalformedCase{"NoTrackOfThoseAnnounced", smf::header(1, 2, 480),
+                      "byte offset 14: the header announces 2 tracks, the file ends after 0"},
+        MalformedCase{"RmidWithoutData",
+                      join({{'R', 'I', 'F', 'F'}, littleEndian(4 + 12, 4), {'R', 'M', 'I', 'D'},
+                            {'I', 'N', 'F', 'O'}, littleEndian(4, 4), {1, 2, 3, 4}}),
+                      "byte offset 0: an RMID file without a data chunk (no Standard MIDI File "
+                      "inside)"},
+        MalformedCase{"RmidDataPastItsEnd",
+                      join({{'R', 'I', 'F', 'F'}, littleEndian(4 + 8 + 6, 4), {'R', 'M', 'I', 'D'},
+                            {'d', 'a', 't', 'a'}, littleEndian(100, 4), Bytes(6)}),
+                      "byte offset 12: the RMID file's data chunk runs past its end (100 bytes, "
+                      "6 left)"},
+        MalformedCase{"RmidHoldingABadFile",
+                      rmid(join({smf::header(0, 1, 480), smf::chunk("MTrk", smf::endOfTrack(), 100)})),
+                      "in the RMID file's data chunk (from byte offset 34): track 1, byte offset "
+                      "14: bad chunk length 100 (4 bytes left in the file)"},
         MalformedCase{"QuantityOfFiveBytes",
                       withTrackBody({0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1}),
                       trackAt(1, kFirstTrackBody) + "variable-length quantity longer than 4 bytes"},
@@ -285,6 +320,27 @@ TEST(MidiFileWarnings, EventsAfterEndOfTrackAreSkippedAndReported) {
     EXPECT_EQ(midi.warnings,
               std::vector<std::string>{"track 2, byte offset 42: 8 bytes after End of Track ignored"});
     EXPECT_TRUE(parseMidiFile(smf::singleTrackFile(event(0, {0x90, 60, 100}))).warnings.empty());
+}
+
+// What players play: the Standard MIDI File inside an RMID file, and the
+// tracks a file holds when its header announces more.
+TEST(MidiFileAsPlayersReadIt, TheRmidWrapperAndMissingTracks) {
+    Bytes song = smf::singleTrackFile(join({event(0, {0x90, 60, 100}), event(480, {0x80, 60, 0})}));
+    MidiFile wrapped = parseMidiFile(rmid(song));
+    ASSERT_EQ(wrapped.tracks.size(), 1u);
+    EXPECT_EQ(messageBytes(wrapped.tracks[0]),
+              (std::vector<Bytes>{{0x90, 60, 100}, {0x80, 60, 0}}));
+    EXPECT_EQ(messageTicks(wrapped.tracks[0]), (std::vector<std::uint64_t>{0, 480}));
+    EXPECT_TRUE(wrapped.warnings.empty());
+
+    Bytes shortOfTracks = join({smf::header(1, 3, 480), smf::track(join({event(0, {0x90, 60, 100}),
+                                                                       smf::endOfTrack()}))});
+    MidiFile played = parseMidiFile(shortOfTracks);
+    ASSERT_EQ(played.tracks.size(), 1u);
+    EXPECT_EQ(messageBytes(played.tracks[0]), (std::vector<Bytes>{{0x90, 60, 100}}));
+    EXPECT_EQ(played.warnings,
+              std::vector<std::string>{
+                  "the header announces 3 tracks, the file ends after 1; playing those"});
 }
 
 TEST(MidiFileMemory, EventsAreHeldInOneTightListPerTrack) {

@@ -280,3 +280,74 @@ TEST_F(OfflineRender, ProgramChangesCanSelectPrograms) {
 
 }  // namespace
 }  // namespace tbhost
+
+namespace tbhost {
+namespace {
+
+// No block's list holds more events than the plug-in takes (249): a block
+// whose events do not fit ends at the first that does not, and more than
+// that on one frame go, in order, to the frames that follow. Every event
+// that fits keeps its own frame.
+TEST_F(OfflineRender, NoListHoldsMoreEventsThanThePluginTakes) {
+    struct Burst {
+        std::int64_t frame;
+        int count;
+        std::uint8_t note;
+    };
+    struct Case {
+        const char* name;
+        bool split;
+        std::vector<Burst> bursts;
+        std::int64_t totalFrames;
+        std::vector<VstInt32> firstBlocks;    // the lengths of the first blocks
+        std::vector<int> firstLists;          // and the events handed to each
+        std::int64_t markedFrame;             // where the last burst's note sounds
+        std::int64_t frames;                  // the render's length
+    };
+    const Case cases[] = {
+        // 249 on frame 0 in a block of one frame, the other 51 on frame 1.
+        {"split", true, {{0, 300, 10}, {100, 1, 70}}, 1000, {1, 99, 256}, {249, 51, 1}, 100, 1000},
+        // The block ends at frame 10, where the 250th event starts.
+        {"whole blocks", false, {{0, 200, 10}, {10, 100, 20}, {20, 1, 70}}, 1000, {10, 256}, {200, 101},
+         20, 1000},
+        // On the song's last frame: the render goes on until all were handed over.
+        {"at the end", true, {{0, 600, 70}}, 1, {1, 1, 1}, {249, 249, 102}, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TimedMessage> messages;
+        for (const Burst& burst : c.bursts) {
+            for (int i = 0; i < burst.count; ++i) {
+                messages.push_back({burst.frame, {0x90, burst.note, 100}, 3});
+            }
+        }
+        TimedSong timed(song());
+        RenderJob job = probeJob(c.totalFrames);
+        job.splitAtEvents = c.split;
+        Capture capture;
+        RenderResult result = renderSong(*plugin, messages, timed.clock, job, capture.sink());
+        EXPECT_EQ(result.frames, c.frames);
+        EXPECT_EQ(result.midiOutCount, static_cast<long>(messages.size()));
+        ASSERT_GE(capture.blockSizes.size(), c.firstBlocks.size());
+        std::vector<int> lists;
+        std::int64_t start = 0;
+        for (VstInt32 frames : capture.blockSizes) {
+            int listed = static_cast<int>(capture.channels[5][static_cast<std::size_t>(start)]);
+            EXPECT_LE(listed, 249) << "block at " << start;
+            lists.push_back(listed);
+            start += frames;
+        }
+        EXPECT_EQ(std::vector<VstInt32>(capture.blockSizes.begin(),
+                                        capture.blockSizes.begin() +
+                                            static_cast<std::ptrdiff_t>(c.firstBlocks.size())),
+                  c.firstBlocks);
+        EXPECT_EQ(std::vector<int>(lists.begin(),
+                                   lists.begin() + static_cast<std::ptrdiff_t>(c.firstLists.size())),
+                  c.firstLists);
+        EXPECT_FLOAT_EQ(capture.channels[0][static_cast<std::size_t>(c.markedFrame)] * 128.0f,
+                        static_cast<float>(c.bursts.back().note));
+    }
+}
+
+}  // namespace
+}  // namespace tbhost

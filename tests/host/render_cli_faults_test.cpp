@@ -22,7 +22,10 @@ protected:
         HostFolderTest::SetUp();
         std::filesystem::create_directories(root / "out");
     }
-    std::string song() { return file("in/song.mid", smf::singleTrackFile(event(0, {0x90, 60, 100}))); }
+    std::string song() {
+        return file("in/song.mid", smf::singleTrackFile(join({event(0, {0x90, 60, 100}),
+                                                               event(480, {0x80, 60, 0})})));
+    }
 };
 
 struct StopSignal {
@@ -120,7 +123,12 @@ TEST_F(RenderFaults, TrackLengthsAndEventsAfterTheEndAreReported) {
         EXPECT_EQ(run.status, c.status) << run.err;
         std::string prefix = c.status == 0 ? "tonebird-host: warning: MIDI file '"
                                            : "tonebird-host: MIDI file '";
-        EXPECT_EQ(run.err, prefix + midi + c.err);
+        // The generic effect's inputs get silence, which a finished render tells.
+        const std::string inputs = c.status == 0 ? "tonebird-host: warning: the plug-in has 2 audio "
+                                                   "inputs (an effect?), which the render gave "
+                                                   "silence\n"
+                                                 : "";
+        EXPECT_EQ(run.err, prefix + midi + c.err + inputs);
         EXPECT_EQ(std::filesystem::exists(out), c.written);
     }
 }

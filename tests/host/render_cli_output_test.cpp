@@ -45,11 +45,12 @@ TEST_F(RenderCliOutput, OneSummaryLineAndNoProgressWhenNotOnATerminal) {
     tbtest::ProgramResult result =
         render({GENERIC_PLUGIN_PATH, midi, output("song.flac"), "--bits", "24", "--tail", "0.5"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(result.err.empty()) << result.err;
+    // The generic effect has audio inputs, which get silence.
+    EXPECT_EQ(result.err, "tonebird-host: warning: the plug-in has 2 audio inputs (an effect?), "
+                          "which the render gave silence\n");
     // Silence in: silence out. The generic effect echoes both MIDI events.
-    std::string expectedStart = output("song.flac") +
-                                ": 1.00 s (44101 frames), stereo 44100 Hz 24-bit, peak -inf "
-                                "dBFS, RMS -inf dBFS, ";
+    std::string expectedStart =
+        output("song.flac") + ": 1.00 s (44101 frames), stereo 44100 Hz 24-bit, silent, ";
     EXPECT_EQ(result.out.rfind(expectedStart, 0), 0u) << result.out;
     // The speed as a factor of real time, never shown as 0.
     std::string speed = result.out.substr(std::min(expectedStart.size(), result.out.size()));
@@ -68,10 +69,10 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
         int format;
     };
     const Case cases[] = {
-        // WAV: the extensible format header, whatever the samples.
-        {"a.wav", "16", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
-        {"b.wav", "24", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
-        {"c.wav", "32f", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+        // WAV below 4 GiB: the plain RIFF format header every reader takes.
+        {"a.wav", "16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"b.wav", "24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"c.wav", "32f", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         {"d.flac", "16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {"e.FLAC", "24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
     };
@@ -86,7 +87,7 @@ TEST_F(RenderCliOutput, TheBitsOptionChoosesTheSampleFormat) {
     tbtest::ProgramResult result = render({GENERIC_PLUGIN_PATH, midi, output("f.wav")});
     SoundFile sound;
     ASSERT_TRUE(readSoundFile(output("f.wav"), &sound));
-    EXPECT_EQ(sound.info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16);  // the default
+    EXPECT_EQ(sound.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // the default
 }
 
 TEST_F(RenderCliOutput, AnExistingFileIsReplacedWhole) {

@@ -1,11 +1,13 @@
 // The bundle under the abuse LV2 allows a host: many instantiate / cleanup
 // rounds (the leak checker watches), cycles of no frames, ports connected
 // only after activation or not at all, events stamped past the cycle's end,
-// cycles longer than the host announced, a MIDI output buffer too small.
+// cycles longer than the host announced, a MIDI output buffer too small,
+// more events in a cycle than the instrument takes in one list.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -187,5 +189,60 @@ TEST_F(Lv2HostileHostTest, MidiOutputBufferTooSmall) {
     EXPECT_EQ(lv2.echoed[0].frame, 0);
     EXPECT_EQ(lv2.echoed[0].bytes, (std::vector<std::uint8_t>{0x90, 60, 100}));
 }
+
+// 250 controller changes and then the note-offs of a held chord on one
+// frame: the instrument is handed them in lists it takes whole (the rest on
+// the frames after, or in the next cycle from a cycle's last frame), so the
+// chord ends.
+struct BurstCase {
+    const char* name;
+    std::int64_t frame;  // of the burst, in its cycle of 512 frames
+    int controllers;
+};
+
+class Lv2BurstTest : public Lv2HostileHostTest, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(Lv2BurstTest, LosesNoneOfItsEvents) {
+    const BurstCase& c = GetParam();
+    constexpr std::uint32_t kCycle = 512;
+    Lv2TestInstance lv2(world, kRate, kCycle);
+    ASSERT_TRUE(lv2.valid());
+    lv2.controls[3] = 1.0f;  // sustain at full: the chord sounds until its note-offs
+    lv2.activate();
+    lv2.run(kCycle, {{0, {0x90, 60, 100}}, {0, {0x90, 64, 100}}, {0, {0x90, 67, 100}}});
+    double held = 0.0;
+    for (int i = 0; i < 20; ++i) {
+        lv2.run(kCycle);
+        held = std::max(held, static_cast<double>(std::fabs(lv2.left[kCycle - 1])));
+    }
+    EXPECT_GT(held, 0.01) << "the chord sounds";
+    std::vector<MidiAt> burst;
+    for (int i = 0; i < c.controllers; ++i) {
+        burst.push_back({c.frame, {0xB0, 20, static_cast<std::uint8_t>(i % 128)}});
+    }
+    for (std::uint8_t note : {60, 64, 67}) {
+        burst.push_back({c.frame, {0x80, note, 0}});
+    }
+    lv2.run(kCycle, burst);
+    // Three seconds on, the release is long over.
+    double last = 0.0;
+    for (int i = 0; i < 3 * 48000 / static_cast<int>(kCycle); ++i) {
+        lv2.run(kCycle);
+        last = 0.0;
+        for (float sample : lv2.left) {
+            last = std::max(last, static_cast<double>(std::fabs(sample)));
+        }
+    }
+    EXPECT_LT(last, 1e-4) << "the chord has ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Lv2BurstTest,
+                         ::testing::Values(BurstCase{"AtTheCycleStart", 0, 250},
+                                           BurstCase{"InsideTheCycle", 300, 250},
+                                           BurstCase{"OnItsLastFrame", 511, 250},
+                                           BurstCase{"ThreeListsOnItsLastFrame", 511, 600}),
+                         [](const ::testing::TestParamInfo<BurstCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
