@@ -25,6 +25,12 @@ protected:
         fs::copy_file(from, root / "plugins" / to);
     }
     std::string plugin(const std::string& name) const { return path("plugins/" + name); }
+    // A Tonebird of the user's own, where run-main.sh installs one (~/.vst):
+    // a machine's folders may hold one, and the cases hold all the same.
+    void placeUsersTonebird() {
+        fs::create_directories(root / "home" / ".vst");
+        fs::copy_file(TONEBIRD_PLUGIN_PATH, root / "home" / ".vst" / "tonebird.so");
+    }
     // Only the test's folder and an empty home: the machine's own plug-in
     // folders are searched as well, and the cases do not depend on them.
     HostRun run(const std::vector<std::string>& args) {
@@ -38,6 +44,7 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 TEST_F(PluginFolder, ListShowsEveryPluginInFoldersAndSubfoldersAndSkipsThoseThatFail) {
+    placeUsersTonebird();
     place(TONEBIRD_PLUGIN_PATH, "tonebird.so");
     place(GENERIC_PLUGIN_PATH, "effects/more/Generic-vst.so");
     place(CRASHING_PLUGIN_PATH, "crashing.so");
@@ -121,6 +128,7 @@ TEST_F(PluginFolder, ListRefusesBadOptionsWithItsUsage) {
 // The names are the test's own: a machine may have a Tonebird of its own
 // (tonebird.so in /usr/local/lib/vst), which a name such as 'tonebird' fits too.
 TEST_F(PluginFolder, NamesMatchFilesAndEffectNamesWithoutRegardToCase) {
+    placeUsersTonebird();
     place(TONEBIRD_PLUGIN_PATH, "tbtestbird.so");
     place(TONEBIRD_PLUGIN_PATH, "deep/er/Birdy_vst.so");
     place(GENERIC_PLUGIN_PATH, "effects/Generic-VST.so");
@@ -148,6 +156,7 @@ TEST_F(PluginFolder, NamesMatchFilesAndEffectNamesWithoutRegardToCase) {
 }
 
 TEST_F(PluginFolder, TwoFilesThatFitAreAnErrorNamingBoth) {
+    placeUsersTonebird();
     place(TONEBIRD_PLUGIN_PATH, "a/Twin.so");
     place(TONEBIRD_PLUGIN_PATH, "b/twin-vst.so");
     HostRun byFile = run({"info", "twin"});
