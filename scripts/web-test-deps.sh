@@ -12,7 +12,6 @@ command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 scripts/install-packages.sh "${packages[@]}"
 
+# Installed afresh every time, exactly as the lock file says (a second or so).
 cd tests/web
-if [ ! -d node_modules ] || ! cmp -s package-lock.json node_modules/.package-lock.json; then
-  npm ci --no-audit --no-fund --loglevel=error
-fi
+npm ci --no-audit --no-fund --loglevel=error

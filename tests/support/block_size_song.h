@@ -1,9 +1,9 @@
 // A song that must sound the same, bit for bit, whatever blocks a host plays
 // it in: every program, single notes starting in every phase of the engine's
 // six-sample refresh and at every position in a block, chords, bends before
-// and after a note-on of the same frame, a note struck again and a burst of
-// events, with the program changing at frames where every tested block size
-// has a block boundary.
+// and after a note-on of the same frame, a note struck again, a burst of
+// events and a crowd of them, with the program changing at frames where
+// every tested block size has a block boundary.
 //
 // Its frames are absolute; the MIDI file form has 441 ticks a quarter at
 // 10 ms a quarter, so that at 44100 Hz a tick lasts exactly one frame.
@@ -86,6 +86,13 @@ inline std::vector<SongMessage> blockSizeSong() {
         at(base + 70001, {0x90, 64, 120});
         at(base + 72003, {0x90, 64, 50});
         at(base + 74000, {0x80, 64, 0});
+        // A crowd: sixty notes 17 frames apart, each released 500 frames
+        // after its start, well over a hundred events in one block of 4096.
+        for (int i = 0; i < 60; ++i) {
+            const auto note = static_cast<std::uint8_t>(30 + i);
+            at(base + 80000 + 17 * i, {0x90, note, static_cast<std::uint8_t>(20 + i)});
+            at(base + 80500 + 17 * i, {0x80, note, 0});
+        }
         // A note held across the next program change.
         if (k + 1 < kSongPrograms) {
             at(base + 140000 + 5 * k, {0x90, 57, 100});

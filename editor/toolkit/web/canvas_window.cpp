@@ -64,6 +64,10 @@ bool CanvasWindow::nextEvent(PlatformEvent& event) {
     return true;
 }
 
+CPoint CanvasWindow::pointerLocation() {
+    return (buttons & kLButton) == 0 && leftReleased ? leftReleasePoint : pointer;
+}
+
 long CanvasWindow::pointerButtons() {
     // A held button means a drag loop is polling: the page's pointer events
     // can only come in while the browser runs.
@@ -78,6 +82,7 @@ void CanvasWindow::setPointer(const CPoint& where, long held) {
 
 void CanvasWindow::press(const CPoint& where, long held) {
     setPointer(where, held);
+    if ((held & kLButton) != 0) leftReleased = false;
     PlatformEvent event;
     event.type = PlatformEvent::kPress;
     event.where = where;
@@ -87,6 +92,10 @@ void CanvasWindow::press(const CPoint& where, long held) {
 
 void CanvasWindow::release(const CPoint& where, long button) {
     setPointer(where, buttons & ~button);
+    if (button == kLButton && !leftReleased) {
+        leftReleased = true;
+        leftReleasePoint = where;
+    }
     PlatformEvent event;
     event.type = PlatformEvent::kRelease;
     event.where = where;

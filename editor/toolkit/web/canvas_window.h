@@ -24,7 +24,9 @@ public:
 
     void show(const Pixel* pixels, int stride, const CRect& area) override;
     bool nextEvent(PlatformEvent& event) override;
-    CPoint pointerLocation() override { return pointer; }
+    // [main-thread] The pointer now; once the left button is up after a press,
+    // where it was let go, even if it has moved on since.
+    CPoint pointerLocation() override;
     // [main-thread] While a button is held, first lets the browser run.
     long pointerButtons() override;
 
@@ -51,4 +53,6 @@ private:
     std::deque<PlatformEvent> events;
     CPoint pointer;
     long buttons = 0;
+    bool leftReleased = false;  // since the left button's last press
+    CPoint leftReleasePoint;
 };
