@@ -162,25 +162,10 @@ void ToneEngine::rebuildActiveList() {
     activeCount = count;
 }
 
-bool ToneEngine::swingsStayNarrow() const {
-    // The voices this block can render: the list, and any started since it
-    // was built (a start sets the flag).
-    if (activeFlagsChanged) {
-        for (const ToneVoice& voice : voices) {
-            if (voice.isActive() && !voice.swingStaysNarrow()) return false;
-        }
-        return true;
-    }
-    for (int k = 0; k < activeCount; ++k) {
-        if (!voices[activeList[k]].swingStaysNarrow()) return false;
-    }
-    return true;
-}
-
 void ToneEngine::renderBlock(float* out, int frames) {
-    // The kernels leave out the oscillator's swing bound: a voice that may
-    // need it is rendered, with all the others, sample by sample.
-    if (renderPath == EngineRenderPath::kPerSample || !swingsStayNarrow()) {
+    // (The kernels leave out the oscillator's swing bound: the run renderer
+    // renders a voice that may need it sample by sample, beside the others.)
+    if (renderPath == EngineRenderPath::kPerSample) {
         for (int i = 0; i < frames; ++i) out[i] = render();
         return;
     }

@@ -92,9 +92,6 @@ public:
 
 private:
     void rebuildActiveList();
-    // Whether every voice this block can render may go to the kernels: none
-    // can swing near the oscillator's bound (ToneVoice::swingStaysNarrow).
-    bool swingsStayNarrow() const;
     // Renders frames samples in runs; the list is fixed within a run but for
     // voices that end in it.
     void renderRuns(float* out, int frames);

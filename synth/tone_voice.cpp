@@ -206,6 +206,10 @@ bool ToneVoice::swingStaysNarrow() const {
     const double highest = std::max({kPitchRange * static_cast<double>(noteFrequency),
                                      static_cast<double>(currentFrequency), kMinFrequency});
     if (!(highest <= kNarrowFrequencyShare * static_cast<double>(sampleRate))) return false;
+    return swingStaysNarrowAtItsFrequency();
+}
+
+bool ToneVoice::swingStaysNarrowAtItsFrequency() const {
     // The present state swings up to sqrt(q / (1 - c^2 / 4)).
     const double c = coefficient;
     const double uu = u;

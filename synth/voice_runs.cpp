@@ -25,10 +25,38 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
         std::fill(out, out + length, 0.0f);
         return 0;
     }
+    // Where every voice's frequency stays for the run (its steps move only
+    // its gain), a voice's present swing decides whether it takes a lane, after
+    // the level bound its first sample would take (its steps leave u and w
+    // alone, so the bound may come first); else the swing it could reach.
+    bool frequenciesStay = true;
+    for (int k = 0; k < count; ++k) {
+        const ToneVoice& voice = voices[list[k]];
+        const int countdown = voice.getStepCountdown();
+        frequenciesStay = frequenciesStay && voice.stepsKeepFrequency() && countdown >= 0 &&
+                          countdown < kPhases;
+    }
+    soloCount = 0;
+    int laneCount = 0;
+    for (int k = 0; k < count; ++k) {
+        ToneVoice& voice = voices[list[k]];
+        if (frequenciesStay) voice.boundIfMoved();
+        alone[k] = frequenciesStay ? !voice.swingStaysNarrowAtItsFrequency()
+                                   : !voice.swingStaysNarrow();
+        if (!alone[k]) {
+            ++laneCount;
+            continue;
+        }
+        Solo& solo = solos[soloCount++];
+        solo = Solo{&voice, k, kNever, false};
+        // A voice that ended before the run leaves at the first refresh.
+        if (!voice.isActive() && firstRefresh < length) solo.stop = firstRefresh;
+    }
     // A voice or two fill the lanes of the narrower kernel, whose chain is shorter.
-    kernel = count <= narrowKernel->lanes ? narrowKernel : chosenKernel;
+    kernel = laneCount <= narrowKernel->lanes ? narrowKernel : chosenKernel;
     steppingAhead = true;
     for (int k = 0; k < count; ++k) {
+        if (alone[k]) continue;
         const ToneVoice& voice = voices[list[k]];
         const int countdown = voice.getStepCountdown();
         steppingAhead = steppingAhead && voice.stepsKeepFrequency() && countdown >= 0 &&
@@ -55,7 +83,8 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
             renderBatch(first, std::min(batchSize, groupCount - first), chunkStart, chunkEnd,
                         firstRefresh, length);
         }
-                kernel->sumRows(columns.data(), kRunChunk, count, chunkEnd - chunkStart, out + chunkStart);
+                if (soloCount > 0) renderSolos(chunkStart, chunkEnd, firstRefresh, length);
+        kernel->sumRows(columns.data(), kRunChunk, count, chunkEnd - chunkStart, out + chunkStart);
         // Rows of voices that left in this chunk read 0 in every later chunk.
         for (int r = 0; r < rowsToClear; ++r) {
             float* const outputs = row(clearRows[r]);
@@ -80,6 +109,30 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
         if (!left[k]) list[kept++] = list[k];
     }
     return kept;
+}
+
+void VoiceRunRenderer::renderSolos(int chunkStart, int chunkEnd, int firstRefresh, int length) {
+    for (int i = 0; i < soloCount; ++i) {
+        Solo& solo = solos[i];
+        if (solo.done) continue;
+        float* const outputs = row(solo.position);
+        for (int t = chunkStart; t < chunkEnd; ++t) {
+            if (t == solo.stop) {
+                // Leaves the list here: its row reads 0 from here on.
+                solo.done = true;
+                left[solo.position] = true;
+                std::fill(outputs + (t - chunkStart), outputs + kRunChunk, 0.0f);
+                clearRows[rowsToClear++] = solo.position;
+                break;
+            }
+            const bool wasActive = solo.voice->isActive();
+            outputs[t - chunkStart] = solo.voice->render();
+            if (wasActive && !solo.voice->isActive() && solo.stop == kNever) {
+                const int leave = refreshAfter(t, firstRefresh);
+                if (leave < length) solo.stop = leave;
+            }
+        }
+    }
 }
 
 void VoiceRunRenderer::renderSteppingChunk(int chunkStart, int chunkEnd, int firstRefresh,
@@ -156,6 +209,7 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
     for (int phase = 0; phase <= kPhases; ++phase) {
         int filled = width;
         for (int k = 0; k < count; ++k) {
+            if (alone[k]) continue;
             ToneVoice& voice = voices[list[k]];
             const int countdown = voice.getStepCountdown();
             const int voicePhase = (countdown >= 0 && countdown < kPhases) ? countdown : kPhases;
@@ -194,7 +248,7 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
     if (kernelSteps) findLeaders();
     // A few groups that all step, each its own steps, take them in the
     // oscillators' loop. (Groups that share steps take them once, ahead.)
-    stepsInLoop = kernelSteps && kernel->oscillateStepping != nullptr &&
+    stepsInLoop = kernelSteps && kernel->oscillateStepping != nullptr && groupCount > 0 &&
                   groupCount <= kernel->steppingBatch;
     for (int g = 0; g < groupCount && stepsInLoop; ++g) {
         stepsInLoop = !groups[g].stands && groups[g].leader < 0;

@@ -25,6 +25,11 @@
 // the chains overlap; only where a step ends a release is the rest of that
 // chunk stepped ahead.
 //
+// A voice whose oscillator could near its swing bound in the run
+// (ToneVoice::swingStaysNarrow) takes no lane: the kernels leave the bound
+// out, so it renders sample by sample through ToneVoice::render into its
+// row, beside the kernels' lanes.
+//
 // A run is given the list at its start and the samples at which the list is
 // refreshed; a voice ending inside the run renders up to the first refresh
 // after its end and is dropped from the list there, as the engine's rebuild
@@ -73,6 +78,13 @@ private:
         int stop;          // run sample at which it leaves the list; kNever if it stays
         bool done;         // left the list: its state is written back
     };
+    // A voice rendered sample by sample.
+    struct Solo {
+        ToneVoice* voice;
+        int position;  // in the list, and the row of its outputs
+        int stop;      // run sample at which it leaves the list; kNever if it stays
+        bool done;     // left the list
+    };
     struct Group {
         OscillatorLanes lanes;
         Lane lane[kMaxLanes];
@@ -98,6 +110,8 @@ private:
 
     void formGroups(ToneVoice* voices, const int32_t* list, int count, int firstRefresh,
                     int length);
+    // The solo voices over one chunk.
+    void renderSolos(int chunkStart, int chunkEnd, int firstRefresh, int length);
     // Groups first..first+count-1 over one chunk.
     void renderBatch(int first, int count, int chunkStart, int chunkEnd, int firstRefresh,
                      int length);
@@ -149,6 +163,9 @@ private:
     std::array<EnvelopeLanes, kMaxGroups> envelopes;
     alignas(32) std::array<float, kRows * kRunChunk> columns;
     std::array<bool, kNumVoices> left{};  // by list position: dropped during this run
+    std::array<bool, kNumVoices> alone{};  // by list position: rendered as a solo
+    std::array<Solo, kNumVoices> solos;
+    int soloCount = 0;
     std::array<int, kNumVoices> clearRows{};
     int rowsToClear = 0;
 };
