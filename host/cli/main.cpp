@@ -9,6 +9,9 @@
 
 namespace {
 
+// What follows a fault of the command line: the usage's first line.
+constexpr const char* kUsageLine = "usage: tonebird-host COMMAND ...\n";
+
 void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: tonebird-host COMMAND ...\n"
@@ -57,8 +60,7 @@ int runCommand(const std::string& command, const tbhost::Arguments& args) {
         return tbhost::runPlayCommand(args);
     }
 #endif
-    std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n", command.c_str());
-    printUsage(stderr);
+    std::fprintf(stderr, "tonebird-host: unknown command '%s'\n\n%s", command.c_str(), kUsageLine);
     return 2;
 }
 
@@ -85,8 +87,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (argv[1][0] == '-') {
-        std::fprintf(stderr, "tonebird-host: unknown option '%s'\n\n", argv[1]);
-        printUsage(stderr);
+        std::fprintf(stderr, "tonebird-host: unknown option '%s'\n\n%s", argv[1], kUsageLine);
         return 2;
     }
     std::string command = argv[1];

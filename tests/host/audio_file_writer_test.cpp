@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace tbhost {
@@ -385,6 +386,63 @@ TEST(AudioFileFormat, WavPast4GiBIsRf64AndBelowItRiff) {
             EXPECT_EQ(memory.littleEndian(4, 4), static_cast<std::uint64_t>(memory.length) - 8);
         }
         EXPECT_GT(static_cast<std::uint64_t>(memory.length), dataBytes);
+    }
+}
+
+// A float WAV file below 4 GiB: the format chunk carries its extension size
+// (18 bytes, cbSize 0), PEAK gives up its room to a JUNK chunk, the audio
+// starts where libsndfile put it and reads back sample for sample.
+TEST_F(AudioFileWriterTest, AFloatWavFileCarriesItsFormatsExtensionSize) {
+    AudioFormat format{AudioFileType::Wav, SampleEncoding::Float32, false};
+    const std::string path = (folder / "float.wav").string();
+    std::string error;
+    auto writer = AudioFileWriter::create(path, format, 2, 48000, &error);
+    ASSERT_TRUE(writer) << error;
+    std::vector<float> left(1000), right(1000);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = std::sin(0.01f * static_cast<float>(i)) * 0.5f;
+        right[i] = -left[i] * 0.25f;
+    }
+    const float* channels[2] = {left.data(), right.data()};
+    ASSERT_TRUE(writer->write(channels, 1000));
+    ASSERT_TRUE(writer->commit()) << writer->error();
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    auto read32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                          static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+    };
+    std::vector<std::string> chunks;
+    std::size_t dataAt = 0;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4);
+        std::uint32_t length = read32(at + 4);
+        chunks.push_back(id + ":" + std::to_string(length));
+        if (id == "data") {
+            dataAt = at + 8;
+            break;
+        }
+        at += 8 + length + (length % 2);
+    }
+    EXPECT_EQ(chunks, (std::vector<std::string>{"fmt :18", "fact:4", "JUNK:22", "data:8000"}));
+    EXPECT_EQ(bytes[20] | bytes[21] << 8, 3) << "IEEE float";
+    EXPECT_EQ(bytes[36] | bytes[37] << 8, 0) << "cbSize";
+    EXPECT_EQ(read32(4), bytes.size() - 8);
+    EXPECT_EQ(dataAt + 8000, bytes.size());
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    std::vector<float> back(2000);
+    EXPECT_EQ(sf_readf_float(file, back.data(), 1000), 1000);
+    sf_close(file);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        ASSERT_EQ(back[2 * i], left[i]) << i;
+        ASSERT_EQ(back[2 * i + 1], right[i]) << i;
     }
 }
 

@@ -2,6 +2,8 @@
 // error prefix, unknown options named, and plug-ins found by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "host_run.h"
@@ -65,6 +67,16 @@ TEST(HostErrors, EveryCommandSpeaksWithOnePrefix) {
          "tonebird-host: unknown option '--frobnicate'"},
         {{"--frobnicate"}, 2, "tonebird-host: unknown option '--frobnicate'"},
         {{"frobnicate"}, 2, "tonebird-host: unknown command 'frobnicate'"},
+        // Bad values are faults of the command line too.
+        {{"edit", "--screenshot", "shot.jpg", "a.so"},
+         2,
+         "tonebird-host: bad value 'shot.jpg' for --screenshot: a file name ending in .png"},
+        {{"edit", "--program", "", "a.so"},
+         2,
+         "tonebird-host: bad value '' for --program: a program index or name"},
+        {{"render", "a.so", "a.mid", "a.wav", "--gain", "abc"},
+         2,
+         "tonebird-host: bad value 'abc' for --gain: decibels from -100 to 100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
@@ -72,7 +84,9 @@ TEST(HostErrors, EveryCommandSpeaksWithOnePrefix) {
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_TRUE(startsWith(run.err, c.firstLine)) << run.err;
         if (c.status == 2) {
+            // The message, a blank line and the command's one-line usage.
             EXPECT_NE(run.err.find("\n\nusage: tonebird-host"), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
         } else {
             EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
         }

@@ -118,9 +118,11 @@ TEST_F(InstalledHost, CompletionCompletesCommandsOptionsPluginsAndPrograms) {
             "' && complete -p tonebird-host >/dev/null && COMP_WORDS=(" + words +
             ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _tonebird_host && "
             "printf '%s\\n' \"${COMPREPLY[@]}\"";
+        // The plug-ins named are the test's alone: no VST_PATH of the user's.
         tbtest::ProgramResult run = tbtest::runProgram(
             {"bash", "--norc", "--noprofile", "-c", script},
-            {"HOME=" + path("home"), "LXVST_PATH=" + path("plugins")}, path(""));
+            {"HOME=" + path("home"), "LXVST_PATH=" + path("plugins")}, path(""),
+            tbtest::kProgramLimitMs, {"VST_PATH"});
         ASSERT_EQ(run.status, 0) << run.err;
         std::vector<std::string> got;
         std::istringstream lines(run.out);
