@@ -117,9 +117,10 @@ public:
     // kMaxOscillatorSwing, so the bound cannot act. The engine renders the
     // other voices sample by sample.
     bool swingStaysNarrow() const;
-    // The same for a run in which its frequency stays where it is (its
-    // pitch envelope off, no bend until the run ends): its present state, at
-    // its present coefficient, swings within half of kMaxOscillatorSwing.
+    // [audio-thread] The same for a run in which its frequency stays where
+    // it is (its pitch envelope off, no bend until the run ends): its present
+    // state, at its present coefficient, swings within half of
+    // kMaxOscillatorSwing.
     bool swingStaysNarrowAtItsFrequency() const;
     // True when a step now would change nothing but the countdown: both
     // envelopes stand still at their value and the frequency would stay.
