@@ -71,8 +71,15 @@ ChannelLevels channelLevels(const float* samples, int frames) {
 }  // namespace
 
 void LevelMeter::add(const float* const* channels, int channelCount, int frames) {
+    ChannelLevels levels;
     for (int c = 0; c < channelCount; ++c) {
-        ChannelLevels levels = channelLevels(channels[c], frames);
+        // A channel that holds its neighbour's samples (a mono plug-in's
+        // output in both, or a plug-in's identical outputs) has its levels:
+        // they are added again, the same sums in the same order.
+        const bool same = c > 0 && (channels[c] == channels[c - 1] ||
+                                    std::memcmp(channels[c], channels[c - 1],
+                                                static_cast<std::size_t>(frames) * sizeof(float)) == 0);
+        if (!same) levels = channelLevels(channels[c], frames);
         peakLevel = std::fmax(peakLevel, static_cast<double>(levels.peak));
         sumOfSquares += levels.sumOfSquares;
     }

@@ -99,6 +99,16 @@ bool frameIsLoud(float* const* outputs, int channels, VstInt32 frame, std::int32
     return loud;
 }
 
+// How many of the first channels a scan for loud samples must read: 1 when
+// the second holds the first's samples (a plug-in's identical outputs).
+int distinctChannels(float* const* outputs, int channels, VstInt32 frames) {
+    if (channels == 2 &&
+        std::memcmp(outputs[0], outputs[1], static_cast<std::size_t>(frames) * sizeof(float)) == 0) {
+        return 1;
+    }
+    return channels;
+}
+
 // The run of quiet frames after the first `frames` of a block, given the run
 // before it: the frames after the last loud one, found from the end.
 std::int64_t quietRunAfter(float* const* outputs, int channels, VstInt32 frames,
@@ -207,12 +217,14 @@ RenderResult renderSong(PluginInstance& plugin, const std::vector<TimedMessage>&
             // Before the song's end only the length of the quiet run matters.
             auto songFrames = static_cast<VstInt32>(
                 std::clamp<std::int64_t>(job.totalFrames - result.frames, 0, frames));
-            quietRun = quietRunAfter(outputs.data(), channels, songFrames, loudLimit, quietRun);
+            // Outputs that hold the same samples are scanned once.
+            const int distinct = distinctChannels(outputs.data(), channels, frames);
+            quietRun = quietRunAfter(outputs.data(), distinct, songFrames, loudLimit, quietRun);
             // In the tail, the block ends where the quiet window is complete.
             VstInt32 used = frames;
             for (VstInt32 i = songFrames; i < frames; ++i) {
                 bool quiet = true;
-                for (int c = 0; c < channels; ++c) {
+                for (int c = 0; c < distinct; ++c) {
                     quiet = quiet && magnitudeBits(outputs.data()[c] + i) <= loudLimit;
                 }
                 quietRun = quiet ? quietRun + 1 : 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -80,6 +81,50 @@ TEST(LevelMeter, PeakAndRmsMatchTheDefinition) {
             } else {
                 EXPECT_NEAR(meter.rms(), expected, expected * 1e-12);
             }
+        }
+    }
+}
+
+// A stereo block whose channels hold the same samples (one buffer given twice,
+// or two equal buffers) is measured as the definition measures it, and gives
+// the very bits of the same channels measured one after the other; a block
+// whose channels differ in one sample is not taken for one of equal channels.
+TEST(LevelMeter, EqualChannelsMeasureAsTheDefinitionDoes) {
+    struct Case {
+        const char* name;
+        bool oneBuffer;
+        int differsAt;  // where the second channel differs, or -1
+        float special;  // a sample put at 100 in both
+    };
+    const Case cases[] = {
+        {"one buffer twice", true, -1, 0.0f},  {"equal buffers", false, -1, 0.0f},
+        {"equal, with a NaN", false, -1, kNan}, {"equal, with an infinity", false, -1, -kInf},
+        {"one sample differs", false, 300, 0.0f}, {"the last sample differs", false, 514, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int kFrames = 515;
+        std::vector<float> left = channel(kFrames, 0.75f, 100, c.special);
+        std::vector<float> right = left;
+        if (c.differsAt >= 0) right[static_cast<std::size_t>(c.differsAt)] = 0.875f;
+        const float* pointers[] = {left.data(), c.oneBuffer ? left.data() : right.data()};
+        LevelMeter both;
+        both.add(pointers, 2, kFrames);
+        LevelMeter inTurn;
+        inTurn.add(pointers, 1, kFrames);
+        inTurn.add(pointers + 1, 1, kFrames);
+        Reference reference;
+        reference.add({left, c.oneBuffer ? left : right});
+        EXPECT_EQ(both.peak(), reference.peak);
+        EXPECT_EQ(std::memcmp(&both, &inTurn, sizeof both), 0) << "the same sums in the same order";
+        const double expected = reference.rms();
+        if (std::isfinite(expected)) {
+            EXPECT_NEAR(both.rms(), expected, expected * 1e-12);
+        } else {
+            EXPECT_EQ(std::isnan(both.rms()), std::isnan(expected));
+        }
+        if (c.differsAt >= 0) {
+            EXPECT_EQ(both.peak(), 0.875);
         }
     }
 }

@@ -204,7 +204,9 @@ TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
     TimedSong timed(song());
     const std::int64_t lastOnset = timed.messages.back().frame;
     struct Case {
-        int channels;  // 1: the note channel only, silent between onsets; 6: never quiet
+        // 1: the note channel only, silent between onsets; 2: it and the song
+        // position beside it, which differ (both are scanned); 6: never quiet.
+        int channels;
         std::int64_t songTail;  // frames the song itself lasts after the last onset
         std::int64_t frames;
     };
@@ -212,6 +214,7 @@ TEST_F(OfflineRender, AnAutoTailEndsOnceQuietOrAtItsCap) {
     const Case cases[] = {{1, 0, lastOnset + 1 + 300},
                           {1, 100, lastOnset + 1 + 300},
                           {1, 299, lastOnset + 1 + 300},
+                          {2, 0, lastOnset + 1 + 5000},
                           {kProbeOutputs, 0, lastOnset + 1 + 5000}};
     for (const Case& c : cases) {
         RenderJob job;
