@@ -130,15 +130,16 @@ protected:
     template <typename Store, typename FrameSource>
     void runAudioLoop(float** outputs, VstInt32 sampleFrames, FrameSource frameAt);
 
-    // Cuts a block of sampleFrames at the frames where queued MIDI events take
-    // effect: at the start of each run delivers the events of that frame
-    // (dispatchMidiQueue), then calls renderRun(firstFrame, frames). A block
-    // without events is one run; a block of 0 frames delivers nothing.
+    // [audio-thread] Cuts a block of sampleFrames at the frames where queued
+    // MIDI events take effect: at the start of each run delivers the events
+    // of that frame (dispatchMidiQueue), then calls renderRun(firstFrame,
+    // frames). A block without events is one run; a block of 0 frames
+    // delivers nothing.
     template <typename RenderRun>
     void renderBetweenEvents(VstInt32 sampleFrames, RenderRun renderRun);
 
-    // The frame of the block being rendered at which a queued event takes
-    // effect: its deltaFrames inside the block, frame 0 otherwise.
+    // [audio-thread] The frame of the block being rendered at which a queued
+    // event takes effect: its deltaFrames inside the block, frame 0 otherwise.
     VstInt32 midiEventFrame(const VstMidiEvent& event) const;
     // The first frame at or after `frame` at which a queued event takes
     // effect; the block's length when none does.

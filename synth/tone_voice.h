@@ -110,15 +110,17 @@ public:
     void boundIfMoved() {
         if (frequencyMoved()) boundLevel();
     }
-    // Whether the oscillator can be rendered without its swing bound for the
-    // next run of samples, whatever steps and parameter changes come in it:
-    // neither its present state nor any frequency the voice can reach (up to
-    // four times the note's) swings past half of kMaxOscillatorSwing, so the
-    // bound cannot act. The engine renders the other voices sample by sample.
+    // [audio-thread] Whether the oscillator can be rendered without its swing
+    // bound for the next run of samples, whatever steps and parameter changes
+    // come in it: neither its present state nor any frequency the voice can
+    // reach (up to four times the note's) swings past half of
+    // kMaxOscillatorSwing, so the bound cannot act. The engine renders the
+    // other voices sample by sample.
     bool swingStaysNarrow() const;
-    // The same for a run in which its frequency stays where it is (its
-    // pitch envelope off, no bend until the run ends): its present state, at
-    // its present coefficient, swings within half of kMaxOscillatorSwing.
+    // [audio-thread] The same for a run in which its frequency stays where
+    // it is (its pitch envelope off, no bend until the run ends): its present
+    // state, at its present coefficient, swings within half of
+    // kMaxOscillatorSwing.
     bool swingStaysNarrowAtItsFrequency() const;
     // True when a step now would change nothing but the countdown: both
     // envelopes stand still at their value and the frequency would stay.

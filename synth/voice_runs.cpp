@@ -36,6 +36,7 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
         frequenciesStay = frequenciesStay && voice.stepsKeepFrequency() && countdown >= 0 &&
                           countdown < kPhases;
     }
+    chunkLength = count <= kLongChunkVoices ? kLongChunk : kRunChunk;
     soloCount = 0;
     int laneCount = 0;
     for (int k = 0; k < count; ++k) {
@@ -65,8 +66,8 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
     kernelSteps = steppingAhead && kernel->stepEnvelopes != nullptr;
     formGroups(voices, list, count, firstRefresh, length);
     rowsToClear = 0;
-    for (int chunkStart = 0; chunkStart < length; chunkStart += kRunChunk) {
-        const int chunkEnd = std::min(length, chunkStart + kRunChunk);
+    for (int chunkStart = 0; chunkStart < length; chunkStart += chunkLength) {
+        const int chunkEnd = std::min(length, chunkStart + chunkLength);
         if (stepsInLoop) {
             renderSteppingChunk(chunkStart, chunkEnd, firstRefresh, length);
         } else if (kernelSteps) {
@@ -84,11 +85,11 @@ int VoiceRunRenderer::render(ToneVoice* voices, int32_t* list, int count, int fi
                         firstRefresh, length);
         }
                 if (soloCount > 0) renderSolos(chunkStart, chunkEnd, firstRefresh, length);
-        kernel->sumRows(columns.data(), kRunChunk, count, chunkEnd - chunkStart, out + chunkStart);
+        kernel->sumRows(columns.data(), chunkLength, count, chunkEnd - chunkStart, out + chunkStart);
         // Rows of voices that left in this chunk read 0 in every later chunk.
         for (int r = 0; r < rowsToClear; ++r) {
             float* const outputs = row(clearRows[r]);
-            std::fill(outputs, outputs + kRunChunk, 0.0f);
+            std::fill(outputs, outputs + chunkLength, 0.0f);
         }
         rowsToClear = 0;
     }
@@ -121,7 +122,7 @@ void VoiceRunRenderer::renderSolos(int chunkStart, int chunkEnd, int firstRefres
                 // Leaves the list here: its row reads 0 from here on.
                 solo.done = true;
                 left[solo.position] = true;
-                std::fill(outputs + (t - chunkStart), outputs + kRunChunk, 0.0f);
+                std::fill(outputs + (t - chunkStart), outputs + chunkLength, 0.0f);
                 clearRows[rowsToClear++] = solo.position;
                 break;
             }
@@ -220,7 +221,7 @@ void VoiceRunRenderer::formGroups(ToneVoice* voices, const int32_t* list, int co
                     group.lane[l] = Lane{nullptr, -1, kNever, kNever, true};
                     group.lanes.u[l] = group.lanes.w[l] = 0.0;
                     group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
-                    group.lanes.column[l] = row(kNumVoices);
+                    group.lanes.column[l] = fillerRow();
                 }
                 group.nextStep = phase;
                 EnvelopeLanes& e = envelopesOf(group);
@@ -413,9 +414,9 @@ void VoiceRunRenderer::endLane(Group& group, int l, int t, int chunkStart) {
     lane.done = true;
     left[lane.position] = true;
     float* const outputs = row(lane.position);
-    std::fill(outputs + (t - chunkStart), outputs + kRunChunk, 0.0f);
+    std::fill(outputs + (t - chunkStart), outputs + chunkLength, 0.0f);
     clearRows[rowsToClear++] = lane.position;
-    group.lanes.column[l] = row(kNumVoices);
+    group.lanes.column[l] = fillerRow();
     group.lanes.u[l] = group.lanes.w[l] = 0.0;
     group.lanes.coefficient[l] = group.lanes.gain[l] = 0.0;
 }

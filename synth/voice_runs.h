@@ -49,6 +49,11 @@
 #include "tone_voice.h"
 
 constexpr int kRunChunk = 64;  // samples per kernel pass; outputs are held for one chunk
+// Runs of up to kLongChunkVoices voices take passes of kLongChunk samples:
+// their rows and schedules still fit the space of the shorter passes, and
+// the passes' own cost, a large part of a few voices' work, comes less often.
+constexpr int kLongChunk = 256;
+constexpr int kLongChunkVoices = 4;
 
 class VoiceRunRenderer {
 public:
@@ -107,6 +112,10 @@ private:
     static constexpr int kMinLanes = 2;
     static constexpr int kMaxGroups = (kNumVoices + kPhaseKinds * (kMinLanes - 1)) / kMinLanes;
     static constexpr int kRows = kNumVoices + 1;  // the last row takes filler lanes
+    static_assert((kLongChunkVoices + 1) * kLongChunk <= kRows * kRunChunk,
+                  "a long pass's rows fit the rows' space");
+    static_assert(kLongChunkVoices * kLongChunk <= kMaxGroups * kRunChunk,
+                  "a long pass's schedules fit the schedules' space");
 
     void formGroups(ToneVoice* voices, const int32_t* list, int count, int firstRefresh,
                     int length);
@@ -138,10 +147,15 @@ private:
     bool followsEnvelopes(const Group& group, const Group& leader) const;
     // The group that steps this group's envelopes.
     Group& stepperOf(Group& group) { return group.leader < 0 ? group : groups[group.leader]; }
-    float* row(int position) { return columns.data() + position * kRunChunk; }
+    float* row(int position) { return columns.data() + position * chunkLength; }
+    // Where the lanes without a voice write: the last chunkLength floats,
+    // past every row a run of this chunk length uses.
+    float* fillerRow() { return columns.data() + columns.size() - chunkLength; }
     // A group's gain schedule and its envelopes for the kernel, kept apart from
     // the groups so that the oscillators' state lies close together.
-    double* scheduleOf(const Group& group) { return schedules[&group - groups.data()].gains; }
+    double* scheduleOf(const Group& group) {
+        return schedules.data() + (&group - groups.data()) * chunkLength * kMaxLanes;
+    }
     EnvelopeLanes& envelopesOf(const Group& group) { return envelopes[&group - groups.data()]; }
     const EnvelopeLanes& envelopesOf(const Group& group) const {
         return envelopes[&group - groups.data()];
@@ -153,13 +167,12 @@ private:
     bool steppingAhead = false;      // the current run's pitch envelopes are all off
     bool kernelSteps = false;        // ... and the kernel steps the envelopes
     bool stepsInLoop = false;        // ... of its few groups, inside the oscillators' loop
+    int chunkLength = kRunChunk;     // the current run's samples per pass
     int groupCount = 0;
     alignas(32) std::array<Group, kMaxGroups> groups;
     // Lane l's gain for chunk sample t at [t * kMaxLanes + l], while stepping ahead.
-    struct alignas(32) GainSchedule {
-        double gains[kRunChunk * kMaxLanes];
-    };
-    std::array<GainSchedule, kMaxGroups> schedules;
+    // (Each group's schedule is chunkLength x kMaxLanes gains, 32-byte aligned.)
+    alignas(32) std::array<double, kMaxGroups * kRunChunk * kMaxLanes> schedules;
     std::array<EnvelopeLanes, kMaxGroups> envelopes;
     alignas(32) std::array<float, kRows * kRunChunk> columns;
     std::array<bool, kNumVoices> left{};  // by list position: dropped during this run
