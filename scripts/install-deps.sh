@@ -11,6 +11,9 @@ packages=(
   libsndfile1-dev
   libjack-jackd2-dev jackd2
   dpf-plugins-vst amsynth zynaddsubfx-vst
+  # amsynth's GTK reads the desktop's interface settings and stops without
+  # their schema, which only a recommendation of the desktop brings along.
+  gsettings-desktop-schemas
   man-db groff-base bash-completion
   lv2-dev liblilv-dev lilv-utils libsuil-dev jalv jackd2 sordi
   abcmidi sox
