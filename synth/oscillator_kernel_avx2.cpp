@@ -370,6 +370,17 @@ __m256d lookUp(const double* table, __m128i index) {
     return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
 }
 
+// The same where only the first two lanes hold voices (a pair group, or a
+// part-filled group of four): two loads instead of a gather; the other lanes
+// read 0, which no lane without a voice keeps (it neither moves nor takes a
+// value).
+__m256d lookUpLanes(const double* table, __m128i index, __m128i live) {
+    if ((_mm_movemask_ps(floats(live)) & 0xC) != 0) return lookUp(table, index);
+    const __m128d two = _mm_loadh_pd(_mm_load_sd(table + _mm_cvtsi128_si32(index)),
+                                     table + _mm_extract_epi32(index, 1));
+    return _mm256_insertf128_pd(_mm256_setzero_pd(), two, 0);
+}
+
 // What a step changes, held in registers across a group's steps.
 struct LaneSteps {
     __m128i stage;
@@ -465,12 +476,12 @@ __attribute__((always_inline)) inline void stepLanes(LaneSteps& state, const Env
             entry = _mm256_broadcast_sd(table + _mm_cvtsi128_si32(index));
             next = _mm256_broadcast_sd(table + _mm_cvtsi128_si32(neighbour));
         } else {
-            entry = lookUp(table, index);
-            next = lookUp(table, neighbour);
+            entry = lookUpLanes(table, index, live);
+            next = lookUpLanes(table, neighbour, live);
         }
     } else {
-        entry = lookUp(table, index);
-        next = lookUp(table, neighbour);
+        entry = lookUpLanes(table, index, live);
+        next = lookUpLanes(table, neighbour, live);
     }
     const __m256d unit = _mm256_set1_pd(1.0);
     // (entry + f (next - entry) + 1) / 2; halving is exact either way.
