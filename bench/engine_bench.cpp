@@ -95,7 +95,9 @@ void BM_EnginePerSample(benchmark::State& state) {
 // of the voices sounding in each block.
 void BM_EngineStepping(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
-    const auto path = static_cast<EngineRenderPath>(state.range(1));
+    const EngineRenderPath paths[] = {EngineRenderPath::kPerSample, EngineRenderPath::kSse2Runs,
+                                      EngineRenderPath::kAvx2Runs, EngineRenderPath::kAvx512Runs};
+    const EngineRenderPath path = paths[state.range(1)];
     ToneEngine engine(static_cast<float>(kRate));
     if (!engine.setRenderPath(path)) {
         state.SkipWithError("no AVX2 on this processor");

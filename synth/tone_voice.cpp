@@ -15,6 +15,10 @@ constexpr double kNarrowSwing = kMaxOscillatorSwing / 2.0;
 // The highest frequency, as a fraction of the sample rate, whose level
 // 1 / cos(pi f / sr) stays within kNarrowSwing: acos(1 / 4) / pi.
 constexpr double kNarrowFrequencyShare = 0.41956937674483;
+// The most a voice left to the kernels for one run at its own frequency may
+// reach: it is judged again before every run, and the float recursion's drift
+// over a run (a few thousand roundings) stays far inside the tenth left over.
+constexpr double kRunSwing = kMaxOscillatorSwing * 0.9;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -206,14 +210,16 @@ bool ToneVoice::swingStaysNarrow() const {
     const double highest = std::max({kPitchRange * static_cast<double>(noteFrequency),
                                      static_cast<double>(currentFrequency), kMinFrequency});
     if (!(highest <= kNarrowFrequencyShare * static_cast<double>(sampleRate))) return false;
-    return swingStaysNarrowAtItsFrequency();
+    return swingsWithin(kNarrowSwing);
 }
 
-bool ToneVoice::swingStaysNarrowAtItsFrequency() const {
+bool ToneVoice::swingStaysNarrowAtItsFrequency() const { return swingsWithin(kRunSwing); }
+
+bool ToneVoice::swingsWithin(double swing) const {
     // The present state swings up to sqrt(q / (1 - c^2 / 4)).
     const double c = coefficient;
     const double uu = u;
     const double ww = w;
     const double q = uu * uu + ww * ww - c * uu * ww;
-    return q <= kNarrowSwing * kNarrowSwing * (1.0 - c * c / 4.0);
+    return q <= swing * swing * (1.0 - c * c / 4.0);
 }

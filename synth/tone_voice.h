@@ -119,7 +119,7 @@ public:
     bool swingStaysNarrow() const;
     // [audio-thread] The same for a run in which its frequency stays where
     // it is (its pitch envelope off, no bend until the run ends): its present
-    // state, at its present coefficient, swings within half of
+    // state, at its present coefficient, swings within nine tenths of
     // kMaxOscillatorSwing.
     bool swingStaysNarrowAtItsFrequency() const;
     // True when a step now would change nothing but the countdown: both
@@ -180,6 +180,9 @@ private:
     // Scales u and w, keeping their phase, so that neither exceeds
     // kMaxOscillatorSwing.
     void holdSwing();
+    // Whether the present state, at the present coefficient, swings within
+    // `swing`.
+    bool swingsWithin(double swing) const;
 
     bool active = false;
     int32_t stepCountdown = 0;

@@ -26,7 +26,8 @@
 // chunk stepped ahead.
 //
 // A voice whose oscillator could near its swing bound in the run
-// (ToneVoice::swingStaysNarrow) takes no lane: the kernels leave the bound
+// (ToneVoice::swingStaysNarrow, or swingStaysNarrowAtItsFrequency where the
+// run's frequencies stay) takes no lane: the kernels leave the bound
 // out, so it renders sample by sample through ToneVoice::render into its
 // row, beside the kernels' lanes.
 //
