@@ -188,6 +188,36 @@ TEST_F(OscillatorSwing, OnlyVoicesThatCannotNearTheBoundGoToTheKernels) {
     EXPECT_FALSE(voice.swingStaysNarrow());
 }
 
+// For a run at its own frequency (the pitch envelope off), a voice may go to
+// the kernels while its present swing, 1 / sqrt(1 - c^2 / 4) from u = 1,
+// w = 0, stays within 7.2 (nine tenths of the bound): at octave factor 2,
+// note 123 (19912 Hz, 6.59) and note 127 (25088 Hz, above half the rate,
+// 4.66) may; note 126 (23680 Hz, 8.63) and note 125 (22351 Hz, 46.7) may
+// not. None of them may for any run (four times their frequency lies past
+// 0.42 of the rate).
+TEST_F(OscillatorSwing, AtItsOwnFrequencyAVoiceGoesToTheKernelsWithinNineTenthsOfTheBound) {
+    struct Case {
+        int note;
+        bool atItsFrequency;
+    };
+    const Case cases[] = {{123, true}, {127, true}, {126, false}, {125, false}};
+    for (const Case& c : cases) {
+        ToneVoice voice(44100.0f, table.data());
+        voice.setParameter(kParamOctave, 0.7f);
+        voice.setParameter(kParamPitchDepth, 0.0f);
+        voice.start(c.note, 1.0f);
+        EXPECT_EQ(voice.swingStaysNarrowAtItsFrequency(), c.atItsFrequency) << "note " << c.note;
+        EXPECT_FALSE(voice.swingStaysNarrow()) << "note " << c.note;
+    }
+    // A state already swinging wider is judged by its own level: (3, 0) at
+    // note 123 swings to 3 x 6.59.
+    ToneVoice voice(44100.0f, table.data());
+    voice.setParameter(kParamOctave, 0.7f);
+    voice.start(123, 1.0f);
+    voice.setOscillatorState(3.0f, 0.0f);
+    EXPECT_FALSE(voice.swingStaysNarrowAtItsFrequency());
+}
+
 // A note at 19912 Hz (note 123, octave factor 2) swings to
 // 1 / sqrt(1 - c^2 / 4), about 6.7, from its start: within the bound, so every
 // sample is the recursion's own, u = u - c w, w = w + c u, from u = 1, w = 0.
