@@ -79,9 +79,46 @@ int sndfileFormatFor(AudioFormat format) {
     return container | SF_FORMAT_PCM_16;
 }
 
-bool prepareSoundFile(SNDFILE* file, AudioFormat format) {
-    if (format.type != AudioFileType::Wav || !format.mayPass4GiB) {
+namespace {
+
+// The PEAK chunk of a float WAV file: two 32-bit words, then a value and a
+// position of 32 bits for every channel.
+constexpr int kMostPlaceholderChannels = 8;
+unsigned peakChunkLength(int channels) { return 8 + 8 * static_cast<unsigned>(channels); }
+
+// A plain float WAV file loses its PEAK chunk when its header is finished
+// (addFloatFormatExtensionSize). libsndfile would still measure every sample
+// for it, in a serial loop per channel that costs about as much as the rest
+// of the file's writing: it is not asked for, and a JUNK chunk of the same
+// length holds its place, so that the audio starts where it did and the
+// finished file has the same bytes.
+bool holdPeakChunkPlace(SNDFILE* file) {
+    SF_INFO info{};
+    if (sf_command(file, SFC_GET_CURRENT_SF_INFO, &info, sizeof info) != 0 ||
+        info.channels < 1 || info.channels > kMostPlaceholderChannels) {
+        return true;  // libsndfile's own PEAK chunk then
+    }
+    static unsigned char zeros[8 + 8 * kMostPlaceholderChannels] = {};
+    SF_CHUNK_INFO placeholder{};
+    std::memcpy(placeholder.id, "JUNK", 4);
+    placeholder.id_size = 4;
+    placeholder.datalen = peakChunkLength(info.channels);
+    placeholder.data = zeros;
+    if (sf_set_chunk(file, &placeholder) != SF_ERR_NO_ERROR) {
         return true;
+    }
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    return true;
+}
+
+}  // namespace
+
+bool prepareSoundFile(SNDFILE* file, AudioFormat format) {
+    if (format.type != AudioFileType::Wav) {
+        return true;
+    }
+    if (!format.mayPass4GiB) {
+        return format.encoding != SampleEncoding::Float32 || holdPeakChunkPlace(file);
     }
     return sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) == SF_TRUE;
 }

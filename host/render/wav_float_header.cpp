@@ -73,7 +73,8 @@ bool addFloatFormatExtensionSize(std::FILE* file, std::string* reason) {
             std::memcpy(withSize, body, 16);  // cbSize: 0
             appendChunk(chunks, "fmt ", withSize, sizeof withSize);
             changed = true;
-        } else if (std::memcmp(id, "PEAK", 4) != 0) {
+        } else if (std::memcmp(id, "PEAK", 4) != 0 && std::memcmp(id, "JUNK", 4) != 0) {
+            // PEAK and padding give their room to the JUNK chunk made below.
             appendChunk(chunks, id, body, length);
         }
         pos = next;

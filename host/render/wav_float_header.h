@@ -2,8 +2,8 @@
 // form, without the extension size (cbSize) that every format but integer
 // PCM carries; sox warns of it on every read ("wave header missing extended
 // part of fmt chunk"). This puts the 2 bytes in, in place: the optional PEAK
-// chunk after it gives up its room (a JUNK chunk fills what is left), so the
-// audio stays where it is.
+// chunk after it, or a JUNK chunk holding its place, gives up its room (a
+// JUNK chunk fills what is left), so the audio stays where it is.
 //
 // Used from one thread.
 #pragma once
