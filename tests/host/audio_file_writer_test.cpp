@@ -1,5 +1,6 @@
 // Sound files appear whole or not at all.
 #include "audio_file_writer.h"
+#include "wav_float_header.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -392,6 +393,90 @@ TEST(AudioFileFormat, WavPast4GiBIsRf64AndBelowItRiff) {
 // A float WAV file below 4 GiB: the format chunk carries its extension size
 // (18 bytes, cbSize 0), PEAK gives up its room to a JUNK chunk, the audio
 // starts where libsndfile put it and reads back sample for sample.
+// A plain float WAV file is written without libsndfile's PEAK chunk, a
+// placeholder holding its room: the finished file has every byte of one
+// written the plain way (libsndfile's defaults, PEAK measured, then the header
+// finished), whatever the channels, the length, and samples beyond full
+// scale, NaN and infinities that a PEAK measurement would meet.
+TEST_F(AudioFileWriterTest, AFloatWavFileHasTheBytesOfThePlainlyWrittenOne) {
+    struct Case {
+        int channels;
+        int frames;
+    };
+    // 9 channels: more than the placeholder is made for, libsndfile's own PEAK.
+    const Case cases[] = {{1, 0}, {1, 1}, {1, 70001}, {2, 3}, {2, 40000}, {3, 517}, {8, 999},
+                          {9, 100}};
+    auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.frames) +
+                     " frames");
+        std::vector<std::vector<float>> planar(static_cast<std::size_t>(c.channels));
+        std::vector<const float*> pointers;
+        std::vector<float> interleaved;
+        for (int ch = 0; ch < c.channels; ++ch) {
+            auto& samples = planar[static_cast<std::size_t>(ch)];
+            for (int i = 0; i < c.frames; ++i) {
+                samples.push_back(std::sin(0.003f * static_cast<float>(i * (ch + 1))) *
+                                  (1.0f + 0.5f * static_cast<float>(ch)));
+            }
+            if (c.frames > 2) {
+                samples[1] = std::nanf("");
+                samples[2] = -INFINITY;
+            }
+            pointers.push_back(samples.data());
+        }
+        for (int i = 0; i < c.frames; ++i) {
+            for (int ch = 0; ch < c.channels; ++ch) {
+                interleaved.push_back(planar[static_cast<std::size_t>(ch)][static_cast<std::size_t>(i)]);
+            }
+        }
+
+        AudioFormat format{AudioFileType::Wav, SampleEncoding::Float32, false};
+        const std::string path = (folder / "written.wav").string();
+        std::string error;
+        auto writer = AudioFileWriter::create(path, format, c.channels, 44100, &error);
+        ASSERT_TRUE(writer) << error;
+        // In two pieces, the second one frame (nothing written for no frames).
+        const int first = c.frames > 0 ? c.frames - 1 : 0;
+        if (first > 0) {
+            ASSERT_TRUE(writer->write(pointers.data(), first));
+        }
+        std::vector<const float*> rest;
+        for (const float* p : pointers) rest.push_back(p + first);
+        if (c.frames > first) {
+            ASSERT_TRUE(writer->write(rest.data(), c.frames - first));
+        }
+        ASSERT_TRUE(writer->commit()) << writer->error();
+
+        const std::string plainPath = (folder / "plain.wav").string();
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = c.channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* plain = sf_open(plainPath.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(plain, nullptr) << sf_strerror(nullptr);
+        ASSERT_EQ(sf_writef_float(plain, interleaved.data(), c.frames), c.frames);
+        ASSERT_EQ(sf_close(plain), 0);
+        std::FILE* finished = std::fopen(plainPath.c_str(), "r+b");
+        ASSERT_NE(finished, nullptr);
+        std::string reason;
+        EXPECT_TRUE(addFloatFormatExtensionSize(finished, &reason)) << reason;
+        std::fclose(finished);
+
+        const std::vector<unsigned char> bytes = readAll(path);
+        const std::vector<unsigned char> plainBytes = readAll(plainPath);
+        EXPECT_EQ(bytes.size(), plainBytes.size());
+        EXPECT_TRUE(bytes == plainBytes);
+        EXPECT_EQ(bytes.size(), 72 + 8 * static_cast<std::size_t>(c.channels) +
+                                    4 * static_cast<std::size_t>(c.channels * c.frames))
+            << "RIFF, fmt, fact, the JUNK chunk in the PEAK chunk's room, data";
+    }
+}
+
 TEST_F(AudioFileWriterTest, AFloatWavFileCarriesItsFormatsExtensionSize) {
     AudioFormat format{AudioFileType::Wav, SampleEncoding::Float32, false};
     const std::string path = (folder / "float.wav").string();
