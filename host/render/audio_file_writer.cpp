@@ -307,6 +307,10 @@ bool AudioFileWriter::write(const float* const* channels, int frames) {
         if (staged == nullptr) {
             return false;
         }
+        const bool pair = channelCount == 2 &&
+                          (channels[0] == channels[1] ||
+                           std::memcmp(channels[0], channels[1], frameCount * sizeof(float)) == 0);
+        stagedEqualPairs = (staged == floats.data() || stagedEqualPairs) && pair;
         interleave(channels, channelCount, frameCount, staged);
         converter.toFloats(staged, count, staged);
         return flushIfFull();
@@ -326,6 +330,7 @@ bool AudioFileWriter::writeInterleaved(const float* samples, std::size_t frames)
         if (staged == nullptr) {
             return false;
         }
+        stagedEqualPairs = false;
         converter.toFloats(samples, count, staged);
         return flushIfFull();
     }
@@ -361,7 +366,9 @@ bool AudioFileWriter::flush() {
         return true;
     }
     auto frameCount = static_cast<sf_count_t>(stagedSamples / static_cast<std::size_t>(channelCount));
-    if (format.encoding == SampleEncoding::Float32) {
+    if (format.encoding == SampleEncoding::Float32 && stagedEqualPairs) {
+        written.addEqualPairs(floats.data(), stagedSamples);
+    } else if (format.encoding == SampleEncoding::Float32) {
         written.addSamples(floats.data(), stagedSamples);
     } else {
         written.addSteps(integers.data(), stagedSamples);

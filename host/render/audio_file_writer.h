@@ -143,6 +143,9 @@ private:
     std::vector<float> floats;           // staged, for float files
     std::vector<std::int32_t> integers;  // staged, for integer files
     std::size_t stagedSamples = 0;
+    // Every frame of the staged floats has two equal samples (from blocks
+    // whose two channels were equal): their levels are measured from one.
+    bool stagedEqualPairs = false;
     LevelMeter written;
     std::string firstError;
     bool committed = false;

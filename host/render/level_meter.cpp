@@ -68,6 +68,43 @@ ChannelLevels channelLevels(const float* samples, int frames) {
     return levels;
 }
 
+// channelLevels of count interleaved samples of two equal channels (each
+// left sample the same bits as the right one after it), reading the left
+// ones: lanes 2m and 2m + 1 there both sum the frames f with f % 4 == m in
+// the same order, so one sum of each pair is made and added twice, where
+// channelLevels adds the lanes in turn.
+ChannelLevels pairedChannelLevels(const float* samples, int count) {
+    __m128 peaks = _mm_setzero_ps();
+    __m128d sums[2] = {_mm_setzero_pd(), _mm_setzero_pd()};  // frames 4j + m: m 0, 1 | 2, 3
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const __m128 low = _mm_loadu_ps(samples + i);      // L0 R0 L1 R1
+        const __m128 high = _mm_loadu_ps(samples + i + 4);  // L2 R2 L3 R3
+        const __m128 lefts = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        peaks = maxMagnitude(peaks, lefts);
+        sums[0] = _mm_add_pd(sums[0], square(_mm_cvtps_pd(lefts)));
+        sums[1] = _mm_add_pd(sums[1], square(_mm_cvtps_pd(_mm_movehl_ps(lefts, lefts))));
+    }
+    ChannelLevels levels;
+    for (; i < count; ++i) {
+        float magnitude = std::fabs(samples[i]);
+        levels.peak = magnitude > levels.peak ? magnitude : levels.peak;
+        double value = samples[i];
+        levels.sumOfSquares += value * value;
+    }
+    alignas(16) float peak[4];
+    alignas(16) double sum[4];
+    _mm_store_ps(peak, peaks);
+    _mm_store_pd(sum, sums[0]);
+    _mm_store_pd(sum + 2, sums[1]);
+    for (int m = 0; m < 4; ++m) {
+        levels.peak = peak[m] > levels.peak ? peak[m] : levels.peak;
+        levels.sumOfSquares += sum[m];  // the left lane
+        levels.sumOfSquares += sum[m];  // the right lane, the same sum
+    }
+    return levels;
+}
+
 }  // namespace
 
 void LevelMeter::add(const float* const* channels, int channelCount, int frames) {
@@ -91,6 +128,17 @@ void LevelMeter::addSamples(const float* values, std::size_t count) {
     for (std::size_t done = 0; done < count; done += kPiece) {
         const std::size_t piece = std::min(kPiece, count - done);
         ChannelLevels levels = channelLevels(values + done, static_cast<int>(piece));
+        peakLevel = std::fmax(peakLevel, static_cast<double>(levels.peak));
+        sumOfSquares += levels.sumOfSquares;
+    }
+    samples += static_cast<std::int64_t>(count);
+}
+
+void LevelMeter::addEqualPairs(const float* values, std::size_t count) {
+    constexpr std::size_t kPiece = std::size_t{1} << 30;  // even, as the pieces of addSamples
+    for (std::size_t done = 0; done < count; done += kPiece) {
+        const std::size_t piece = std::min(kPiece, count - done);
+        ChannelLevels levels = pairedChannelLevels(values + done, static_cast<int>(piece));
         peakLevel = std::fmax(peakLevel, static_cast<double>(levels.peak));
         sumOfSquares += levels.sumOfSquares;
     }

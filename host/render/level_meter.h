@@ -13,6 +13,9 @@ public:
     void add(const float* const* channels, int channelCount, int frames);
     // Adds count samples as a float file holds them, channels interleaved.
     void addSamples(const float* samples, std::size_t count);
+    // The same for two channels whose samples are equal, frame by frame (count
+    // even): the sums addSamples makes, bit for bit, of half the work.
+    void addEqualPairs(const float* samples, std::size_t count);
     // Adds count integer samples left-justified in 32 bits, as an integer
     // file holds them: full scale is 2^31.
     void addSteps(const std::int32_t* samples, std::size_t count);

@@ -477,6 +477,61 @@ TEST_F(AudioFileWriterTest, AFloatWavFileHasTheBytesOfThePlainlyWrittenOne) {
     }
 }
 
+// The levels of a float file whose blocks have equal channels are measured
+// from one of each pair: they have the bits of measuring every sample (the
+// interleaved writes of the same frames), over runs that are all pairs, runs
+// that mix them with other blocks, and blocks of one buffer given twice.
+TEST_F(AudioFileWriterTest, LevelsOfEqualChannelsHaveTheBitsOfAllSamples) {
+    struct Block {
+        int frames;
+        int kind;  // 0 equal buffers, 1 one buffer twice, 2 different channels
+    };
+    std::vector<Block> blocks;
+    for (int i = 0; i < 200; ++i) blocks.push_back({512, i % 2});   // runs of pairs only
+    for (int i = 0; i < 300; ++i) blocks.push_back({i % 7 == 3 ? 77 : 509, i % 37 == 5 ? 2 : 0});
+    blocks.push_back({3, 2});
+    for (int i = 0; i < 100; ++i) blocks.push_back({512, 0});
+    AudioFormat format{AudioFileType::Wav, SampleEncoding::Float32, false};
+    std::string error;
+    const std::string planarPath = (folder / "planar.wav").string();
+    const std::string interleavedPath = (folder / "interleaved.wav").string();
+    SampleOptions samples;
+    samples.gain = 0.7;
+    auto planar = AudioFileWriter::create(planarPath, format, 2, 44100, &error, samples);
+    ASSERT_TRUE(planar) << error;
+    auto interleaved = AudioFileWriter::create(interleavedPath, format, 2, 44100, &error, samples);
+    ASSERT_TRUE(interleaved) << error;
+    int frame = 0;
+    for (const Block& b : blocks) {
+        std::vector<float> left(static_cast<std::size_t>(b.frames));
+        for (int i = 0; i < b.frames; ++i) {
+            left[static_cast<std::size_t>(i)] =
+                std::sin(0.0013f * static_cast<float>(frame + i)) * 0.9f;
+        }
+        if (frame == 512 * 7) left[9] = -1.5f;  // beyond full scale: kept in a float file
+        std::vector<float> right = left;
+        if (b.kind == 2) right[0] = 0.125f;
+        const float* pointers[2] = {left.data(), b.kind == 1 ? left.data() : right.data()};
+        ASSERT_TRUE(planar->write(pointers, b.frames));
+        std::vector<float> frames;
+        for (int i = 0; i < b.frames; ++i) {
+            frames.push_back(pointers[0][i]);
+            frames.push_back(pointers[1][i]);
+        }
+        ASSERT_TRUE(interleaved->writeInterleaved(frames.data(), static_cast<std::size_t>(b.frames)));
+        frame += b.frames;
+    }
+    ASSERT_TRUE(planar->commit()) << planar->error();
+    ASSERT_TRUE(interleaved->commit()) << interleaved->error();
+    EXPECT_EQ(std::memcmp(&planar->writtenLevels(), &interleaved->writtenLevels(),
+                          sizeof(LevelMeter)), 0)
+        << "peak " << planar->writtenLevels().peak() << " against "
+        << interleaved->writtenLevels().peak() << ", RMS " << planar->writtenLevels().rms()
+        << " against " << interleaved->writtenLevels().rms();
+    EXPECT_GT(planar->writtenLevels().rms(), 0.0);
+    EXPECT_EQ(planar->writtenLevels().peak(), static_cast<double>(static_cast<float>(1.5 * 0.7)));
+}
+
 TEST_F(AudioFileWriterTest, AFloatWavFileCarriesItsFormatsExtensionSize) {
     AudioFormat format{AudioFileType::Wav, SampleEncoding::Float32, false};
     const std::string path = (folder / "float.wav").string();

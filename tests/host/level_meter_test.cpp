@@ -129,6 +129,49 @@ TEST(LevelMeter, EqualChannelsMeasureAsTheDefinitionDoes) {
     }
 }
 
+// Interleaved samples of two equal channels, measured from one of each pair:
+// every sum, the peak and the count have the bits of measuring them all, for
+// every length around the eight lanes (the remainder samples taken one at a
+// time), with NaN, infinities, subnormals and negative zeros among them.
+TEST(LevelMeter, EqualPairsMeasureAsAllTheirSamples) {
+    struct Case {
+        std::size_t frames;
+        float special;  // a sample put in frame 5, when there is one
+    };
+    const Case cases[] = {{0, 0.0f},  {1, 0.0f},    {3, 0.0f},   {4, 0.0f},      {5, 0.0f},
+                          {7, -kInf}, {8, kNan},    {9, 1e-40f}, {258, -0.0f},   {515, kNan},
+                          {1024, 0.0f}, {1027, kInf}, {32768, -3.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames");
+        std::vector<float> left = channel(static_cast<int>(c.frames), 0.75f);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            // Irregular values: sums in another order would round otherwise.
+            left[i] *= 1.0f + 0.001f * std::sin(static_cast<float>(i));
+        }
+        if (c.frames > 5) left[5] = c.special;
+        std::vector<float> interleaved;
+        for (float sample : left) {
+            interleaved.push_back(sample);
+            interleaved.push_back(sample);
+        }
+        LevelMeter all;
+        all.addSamples(interleaved.data(), interleaved.size());
+        LevelMeter pairs;
+        pairs.addEqualPairs(interleaved.data(), interleaved.size());
+        EXPECT_EQ(std::memcmp(&all, &pairs, sizeof all), 0)
+            << "peak " << pairs.peak() << " against " << all.peak() << ", RMS " << pairs.rms()
+            << " against " << all.rms();
+        // After other samples, as a file's second run is measured.
+        LevelMeter allAfter;
+        allAfter.addSamples(left.data(), left.size());
+        allAfter.addSamples(interleaved.data(), interleaved.size());
+        LevelMeter pairsAfter;
+        pairsAfter.addSamples(left.data(), left.size());
+        pairsAfter.addEqualPairs(interleaved.data(), interleaved.size());
+        EXPECT_EQ(std::memcmp(&allAfter, &pairsAfter, sizeof allAfter), 0);
+    }
+}
+
 TEST(LevelMeter, SilenceIsMinusInfinityDbfs) {
     std::vector<float> silence(100, 0.0f);
     const float* pointers[] = {silence.data()};
