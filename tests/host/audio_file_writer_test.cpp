@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace tbhost {
@@ -398,6 +399,12 @@ TEST(AudioFileFormat, WavPast4GiBIsRf64AndBelowItRiff) {
 // written the plain way (libsndfile's defaults, PEAK measured, then the header
 // finished), whatever the channels, the length, and samples beyond full
 // scale, NaN and infinities that a PEAK measurement would meet.
+std::vector<unsigned char> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+}
+
 TEST_F(AudioFileWriterTest, AFloatWavFileHasTheBytesOfThePlainlyWrittenOne) {
     struct Case {
         int channels;
@@ -406,11 +413,6 @@ TEST_F(AudioFileWriterTest, AFloatWavFileHasTheBytesOfThePlainlyWrittenOne) {
     // 9 channels: more than the placeholder is made for, libsndfile's own PEAK.
     const Case cases[] = {{1, 0}, {1, 1}, {1, 70001}, {2, 3}, {2, 40000}, {3, 517}, {8, 999},
                           {9, 100}};
-    auto readAll = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.frames) +
                      " frames");
@@ -479,57 +481,84 @@ TEST_F(AudioFileWriterTest, AFloatWavFileHasTheBytesOfThePlainlyWrittenOne) {
 
 // The levels of a float file whose blocks have equal channels are measured
 // from one of each pair: they have the bits of measuring every sample (the
-// interleaved writes of the same frames), over runs that are all pairs, runs
-// that mix them with other blocks, and blocks of one buffer given twice.
+// interleaved writes of the same frames), and the files the same bytes, with
+// and without a gain, over runs that are all pairs, runs that mix them with
+// other blocks, blocks of one buffer given twice, blocks of a few frames that
+// end between the meter's groups of four, silent blocks and stretches, and a
+// NaN.
 TEST_F(AudioFileWriterTest, LevelsOfEqualChannelsHaveTheBitsOfAllSamples) {
     struct Block {
         int frames;
-        int kind;  // 0 equal buffers, 1 one buffer twice, 2 different channels
+        int kind;  // 0 equal buffers, 1 one buffer twice, 2 different channels, 3 equal silence
     };
     std::vector<Block> blocks;
     for (int i = 0; i < 200; ++i) blocks.push_back({512, i % 2});   // runs of pairs only
     for (int i = 0; i < 300; ++i) blocks.push_back({i % 7 == 3 ? 77 : 509, i % 37 == 5 ? 2 : 0});
     blocks.push_back({3, 2});
-    for (int i = 0; i < 100; ++i) blocks.push_back({512, 0});
-    AudioFormat format{AudioFileType::Wav, SampleEncoding::Float32, false};
-    std::string error;
-    const std::string planarPath = (folder / "planar.wav").string();
-    const std::string interleavedPath = (folder / "interleaved.wav").string();
-    SampleOptions samples;
-    samples.gain = 0.7;
-    auto planar = AudioFileWriter::create(planarPath, format, 2, 44100, &error, samples);
-    ASSERT_TRUE(planar) << error;
-    auto interleaved = AudioFileWriter::create(interleavedPath, format, 2, 44100, &error, samples);
-    ASSERT_TRUE(interleaved) << error;
-    int frame = 0;
-    for (const Block& b : blocks) {
-        std::vector<float> left(static_cast<std::size_t>(b.frames));
-        for (int i = 0; i < b.frames; ++i) {
-            left[static_cast<std::size_t>(i)] =
-                std::sin(0.0013f * static_cast<float>(frame + i)) * 0.9f;
+    for (int i = 0; i < 100; ++i) blocks.push_back({512, i % 9 == 4 ? 3 : 0});
+    for (int frames : {1, 2, 3, 5, 1, 1, 6, 7, 2, 9, 3}) blocks.push_back({frames, frames % 2});
+    for (int i = 0; i < 70; ++i) blocks.push_back({i % 5 == 0 ? 3 : 512, i < 40 ? 3 : 0});
+    blocks.push_back({5, 0});
+    struct Case {
+        const char* name;
+        double gain;
+        bool nan;  // a NaN in the last run: it carries into the sum, and hides the rest
+    };
+    const Case cases[] = {{"no gain", 1.0, false}, {"a gain", 0.7, false}, {"a NaN", 1.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioFormat format{AudioFileType::Wav, SampleEncoding::Float32, false};
+        std::string error;
+        const std::string planarPath = (folder / "planar.wav").string();
+        const std::string interleavedPath = (folder / "interleaved.wav").string();
+        SampleOptions samples;
+        samples.gain = c.gain;
+        auto planar = AudioFileWriter::create(planarPath, format, 2, 44100, &error, samples);
+        ASSERT_TRUE(planar) << error;
+        auto interleaved =
+            AudioFileWriter::create(interleavedPath, format, 2, 44100, &error, samples);
+        ASSERT_TRUE(interleaved) << error;
+        int frame = 0;
+        for (const Block& b : blocks) {
+            std::vector<float> left(static_cast<std::size_t>(b.frames));
+            for (int i = 0; i < b.frames; ++i) {
+                // Silent stretches inside blocks too.
+                const bool silent = b.kind == 3 || (frame + i) % 1000 < 37;
+                left[static_cast<std::size_t>(i)] =
+                    silent ? 0.0f : std::sin(0.0013f * static_cast<float>(frame + i)) * 0.9f;
+            }
+            if (frame == 512 * 7) left[9] = -1.5f;  // beyond full scale: kept in a float file
+            if (c.nan && frame >= 300000 && frame < 300000 + b.frames) {
+                left[0] = std::numeric_limits<float>::quiet_NaN();
+            }
+            std::vector<float> right = left;
+            if (b.kind == 2) right[0] = 0.125f;
+            const float* pointers[2] = {left.data(), b.kind == 1 ? left.data() : right.data()};
+            ASSERT_TRUE(planar->write(pointers, b.frames));
+            std::vector<float> frames;
+            for (int i = 0; i < b.frames; ++i) {
+                frames.push_back(pointers[0][i]);
+                frames.push_back(pointers[1][i]);
+            }
+            ASSERT_TRUE(
+                interleaved->writeInterleaved(frames.data(), static_cast<std::size_t>(b.frames)));
+            frame += b.frames;
         }
-        if (frame == 512 * 7) left[9] = -1.5f;  // beyond full scale: kept in a float file
-        std::vector<float> right = left;
-        if (b.kind == 2) right[0] = 0.125f;
-        const float* pointers[2] = {left.data(), b.kind == 1 ? left.data() : right.data()};
-        ASSERT_TRUE(planar->write(pointers, b.frames));
-        std::vector<float> frames;
-        for (int i = 0; i < b.frames; ++i) {
-            frames.push_back(pointers[0][i]);
-            frames.push_back(pointers[1][i]);
+        ASSERT_TRUE(planar->commit()) << planar->error();
+        ASSERT_TRUE(interleaved->commit()) << interleaved->error();
+        EXPECT_EQ(std::memcmp(&planar->writtenLevels(), &interleaved->writtenLevels(),
+                              sizeof(LevelMeter)), 0)
+            << "peak " << planar->writtenLevels().peak() << " against "
+            << interleaved->writtenLevels().peak() << ", RMS " << planar->writtenLevels().rms()
+            << " against " << interleaved->writtenLevels().rms();
+        if (c.nan) {
+            EXPECT_TRUE(std::isnan(planar->writtenLevels().rms()));
+        } else {
+            EXPECT_GT(planar->writtenLevels().rms(), 0.0);
         }
-        ASSERT_TRUE(interleaved->writeInterleaved(frames.data(), static_cast<std::size_t>(b.frames)));
-        frame += b.frames;
+        EXPECT_EQ(planar->writtenLevels().peak(), static_cast<double>(static_cast<float>(1.5 * c.gain)));
+        EXPECT_TRUE(readAll(planarPath) == readAll(interleavedPath)) << "the same bytes";
     }
-    ASSERT_TRUE(planar->commit()) << planar->error();
-    ASSERT_TRUE(interleaved->commit()) << interleaved->error();
-    EXPECT_EQ(std::memcmp(&planar->writtenLevels(), &interleaved->writtenLevels(),
-                          sizeof(LevelMeter)), 0)
-        << "peak " << planar->writtenLevels().peak() << " against "
-        << interleaved->writtenLevels().peak() << ", RMS " << planar->writtenLevels().rms()
-        << " against " << interleaved->writtenLevels().rms();
-    EXPECT_GT(planar->writtenLevels().rms(), 0.0);
-    EXPECT_EQ(planar->writtenLevels().peak(), static_cast<double>(static_cast<float>(1.5 * 0.7)));
 }
 
 TEST_F(AudioFileWriterTest, AFloatWavFileCarriesItsFormatsExtensionSize) {
