@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "output_file.h"
 #include "output_place.h"
@@ -310,7 +312,7 @@ bool AudioFileWriter::write(const float* const* channels, int frames) {
         const bool pair = channelCount == 2 &&
                           (channels[0] == channels[1] ||
                            std::memcmp(channels[0], channels[1], frameCount * sizeof(float)) == 0);
-        stagedEqualPairs = (staged == floats.data() || stagedEqualPairs) && pair;
+        stagedEqualPairs = (stagedSamples == count || stagedEqualPairs) && pair;  // from the run's start
         interleave(channels, channelCount, frameCount, staged);
         converter.toFloats(staged, count, staged);
         return flushIfFull();
@@ -344,15 +346,18 @@ bool AudioFileWriter::writeInterleaved(const float* samples, std::size_t frames)
 
 template <typename Sample>
 Sample* AudioFileWriter::stage(std::vector<Sample>& buffer, std::size_t count) {
-    if (stagedSamples + count > buffer.size()) {
+    if (stagedSamples + count > runCapacity) {
         if (!flush()) {
             return nullptr;
         }
-        if (count > buffer.size()) {
-            buffer.resize(std::max(count, kStagedSamples));
+        if (count > runCapacity) {
+            runCapacity = std::max(count, kStagedSamples);
         }
     }
-    Sample* at = buffer.data() + stagedSamples;
+    if (buffer.size() < runCapacity + kMostCarriedSamples) {
+        buffer.resize(runCapacity + kMostCarriedSamples);
+    }
+    Sample* at = buffer.data() + carriedSamples + stagedSamples;
     stagedSamples += count;
     return at;
 }
@@ -361,30 +366,65 @@ bool AudioFileWriter::flushIfFull() {
     return stagedSamples < kStagedSamples || flush();
 }
 
-bool AudioFileWriter::flush() {
-    if (stagedSamples == 0) {
+std::size_t AudioFileWriter::samplesPastABoundary(std::size_t held) const {
+    if (fileBytes < 0) {
+        return 0;
+    }
+    const auto frameBytes = static_cast<std::int64_t>(sizeof(float)) * channelCount;
+    const std::int64_t past = (fileBytes + static_cast<std::int64_t>(held * sizeof(float))) % kWriteBoundaryBytes;
+    if (past % frameBytes != 0 || static_cast<std::size_t>(past) / sizeof(float) >= held) {
+        return 0;  // no whole frame ends on the boundary
+    }
+    return static_cast<std::size_t>(past) / sizeof(float);
+}
+
+bool AudioFileWriter::flush(bool all) {
+    if (stagedSamples == 0 && (carriedSamples == 0 || !all)) {
         return true;
     }
-    auto frameCount = static_cast<sf_count_t>(stagedSamples / static_cast<std::size_t>(channelCount));
-    if (format.encoding == SampleEncoding::Float32 && stagedEqualPairs) {
-        written.addEqualPairs(floats.data(), stagedSamples);
-    } else if (format.encoding == SampleEncoding::Float32) {
-        written.addSamples(floats.data(), stagedSamples);
-    } else {
+    const auto channels = static_cast<std::size_t>(channelCount);
+    if (format.encoding != SampleEncoding::Float32) {
         written.addSteps(integers.data(), stagedSamples);
+        auto frameCount = static_cast<sf_count_t>(stagedSamples / channels);
+        stagedSamples = 0;
+        if (sf_writef_int(file, integers.data(), frameCount) != frameCount) {
+            return fail(sf_strerror(file));
+        }
+        return true;
     }
+    // The levels of the run as staged; the samples carried from the run
+    // before were measured with it.
+    const float* run = floats.data() + carriedSamples;
+    if (stagedEqualPairs) {
+        written.addEqualPairs(run, stagedSamples);
+    } else {
+        written.addSamples(run, stagedSamples);
+    }
+    const std::size_t held = carriedSamples + stagedSamples;
     stagedSamples = 0;
-    sf_count_t written = format.encoding == SampleEncoding::Float32
-                             ? sf_writef_float(file, floats.data(), frameCount)
-                             : sf_writef_int(file, integers.data(), frameCount);
-    if (written != frameCount) {
+    const std::size_t kept = all ? 0 : samplesPastABoundary(held);
+    const std::size_t out = held - kept;
+    auto frameCount = static_cast<sf_count_t>(out / channels);
+    if (sf_writef_float(file, floats.data(), frameCount) != frameCount) {
         return fail(sf_strerror(file));
+    }
+    std::copy(floats.data() + out, floats.data() + held, floats.data());
+    carriedSamples = kept;
+    if (fileBytes >= 0) {
+        fileBytes += static_cast<std::int64_t>(out * sizeof(float));
+    } else if (!tempPath.empty()) {
+        // Now that libsndfile has put its header before the audio.
+        std::error_code failed;
+        const std::uintmax_t size = std::filesystem::file_size(tempPath, failed);
+        if (!failed && size >= out * sizeof(float)) {
+            fileBytes = static_cast<std::int64_t>(size);
+        }
     }
     return true;
 }
 
 bool AudioFileWriter::commit() {
-    if (file == nullptr || !firstError.empty() || !flush()) {
+    if (file == nullptr || !firstError.empty() || !flush(true)) {
         return false;
     }
     int status = sf_close(file);

@@ -121,7 +121,12 @@ private:
     template <typename Sample>
     Sample* stage(std::vector<Sample>& buffer, std::size_t count);
     bool flushIfFull();
-    bool flush();  // hands the staged run to libsndfile
+    // Hands the staged run to libsndfile; all: with the samples carried.
+    bool flush(bool all = false);
+    // Of held samples at the staging's start, how many lie past the last
+    // write boundary of the file they would fill (0 when unknown, or not a
+    // whole number of frames).
+    std::size_t samplesPastABoundary(std::size_t held) const;
     void discard();
     bool finishHeader();  // what libsndfile leaves out of a float WAV header
     bool copyOut();
@@ -139,6 +144,18 @@ private:
     // staged here and written in runs of this many, since a few large writes
     // cost the kernel far less than one small write per block.
     static constexpr std::size_t kStagedSamples = std::size_t{1} << 16;
+    // The audio starts after libsndfile's header, off the file's pages: each
+    // write of a float file after the first stops at a boundary of 64 KiB of
+    // the file, and the samples after it are carried to the front of the
+    // next run. The kernel then fills its page cache in large pieces, where a
+    // write that starts and ends inside them costs it many small ones (a
+    // silent two-channel render of 30 s about 10 % less CPU time, the
+    // melody about 2 %). The runs measured for the levels stay as staged.
+    static constexpr std::int64_t kWriteBoundaryBytes = 65536;
+    static constexpr std::size_t kMostCarriedSamples = kWriteBoundaryBytes / sizeof(float);
+    std::size_t runCapacity = 0;    // the samples a staged run holds at most
+    std::size_t carriedSamples = 0;  // before the staged run, written with it
+    std::int64_t fileBytes = -1;    // of the named temporary file so far; -1 unknown
     std::vector<float> interleaved;
     std::vector<float> floats;           // staged, for float files
     std::vector<std::int32_t> integers;  // staged, for integer files

@@ -394,17 +394,17 @@ TEST(AudioFileFormat, WavPast4GiBIsRf64AndBelowItRiff) {
 // A float WAV file below 4 GiB: the format chunk carries its extension size
 // (18 bytes, cbSize 0), PEAK gives up its room to a JUNK chunk, the audio
 // starts where libsndfile put it and reads back sample for sample.
-// A plain float WAV file is written without libsndfile's PEAK chunk, a
-// placeholder holding its room: the finished file has every byte of one
-// written the plain way (libsndfile's defaults, PEAK measured, then the header
-// finished), whatever the channels, the length, and samples beyond full
-// scale, NaN and infinities that a PEAK measurement would meet.
 std::vector<unsigned char> readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
                                       std::istreambuf_iterator<char>());
 }
 
+// A plain float WAV file is written without libsndfile's PEAK chunk, a
+// placeholder holding its room: the finished file has every byte of one
+// written the plain way (libsndfile's defaults, PEAK measured, then the header
+// finished), whatever the channels, the length, and samples beyond full
+// scale, NaN and infinities that a PEAK measurement would meet.
 TEST_F(AudioFileWriterTest, AFloatWavFileHasTheBytesOfThePlainlyWrittenOne) {
     struct Case {
         int channels;
@@ -476,6 +476,90 @@ TEST_F(AudioFileWriterTest, AFloatWavFileHasTheBytesOfThePlainlyWrittenOne) {
         EXPECT_EQ(bytes.size(), 72 + 8 * static_cast<std::size_t>(c.channels) +
                                     4 * static_cast<std::size_t>(c.channels * c.frames))
             << "RIFF, fmt, fact, the JUNK chunk in the PEAK chunk's room, data";
+    }
+}
+
+// Writes stop at the file's 64 KiB boundaries and carry the rest to the next
+// run: a float file written in blocks over several runs has every byte of
+// one written the plain way (libsndfile in one call, the header finished),
+// for 1 to 8 channels, blocks of many lengths, through the planar and the
+// interleaved writes; its levels are those of its runs as staged (blocks
+// taken while they fit in 65536 samples).
+TEST_F(AudioFileWriterTest, AFloatWavFileWrittenInBlocksHasTheBytesOfThePlainOne) {
+    constexpr std::size_t kRunSamples = 65536;
+    const int lengths[] = {512, 509, 77, 1, 512, 3, 300, 512, 512, 5};
+    for (int channels : {1, 2, 3, 5, 8}) {
+        for (bool planarWrites : {true, false}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " +
+                         (planarWrites ? "planar" : "interleaved"));
+            const auto width = static_cast<std::size_t>(channels);
+            const std::size_t totalFrames = 4 * kRunSamples / width + 1234;
+            AudioFormat format{AudioFileType::Wav, SampleEncoding::Float32, false};
+            const std::string path = (folder / "blocks.wav").string();
+            std::string error;
+            auto writer = AudioFileWriter::create(path, format, channels, 44100, &error);
+            ASSERT_TRUE(writer) << error;
+            std::vector<float> all;  // interleaved, as the plain file holds them
+            LevelMeter expected;
+            std::vector<float> run;
+            auto closeRun = [&]() {
+                expected.addSamples(run.data(), run.size());
+                run.clear();
+            };
+            std::size_t frame = 0;
+            for (std::size_t k = 0; frame < totalFrames; ++k) {
+                const auto frames =
+                    std::min<std::size_t>(static_cast<std::size_t>(lengths[k % 10]), totalFrames - frame);
+                std::vector<std::vector<float>> planar(width, std::vector<float>(frames));
+                std::vector<float> block;
+                for (std::size_t i = 0; i < frames; ++i) {
+                    for (std::size_t ch = 0; ch < width; ++ch) {
+                        // Equal channels now and then, silence now and then.
+                        const float value =
+                            (frame + i) % 3000 < 200
+                                ? 0.0f
+                                : std::sin(0.002f * static_cast<float>((frame + i) * (k % 4 == 0 ? 1 : ch + 1)));
+                        planar[ch][i] = value;
+                        block.push_back(value);
+                    }
+                }
+                if (planarWrites) {
+                    std::vector<const float*> pointers;
+                    for (const auto& samples : planar) pointers.push_back(samples.data());
+                    ASSERT_TRUE(writer->write(pointers.data(), static_cast<int>(frames)));
+                } else {
+                    ASSERT_TRUE(writer->writeInterleaved(block.data(), frames));
+                }
+                if (run.size() + block.size() > kRunSamples) closeRun();
+                run.insert(run.end(), block.begin(), block.end());
+                if (run.size() >= kRunSamples) closeRun();
+                all.insert(all.end(), block.begin(), block.end());
+                frame += frames;
+            }
+            closeRun();
+            ASSERT_TRUE(writer->commit()) << writer->error();
+
+            const std::string plainPath = (folder / "plain.wav").string();
+            SF_INFO info{};
+            info.samplerate = 44100;
+            info.channels = channels;
+            info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+            SNDFILE* plain = sf_open(plainPath.c_str(), SFM_WRITE, &info);
+            ASSERT_NE(plain, nullptr) << sf_strerror(nullptr);
+            const auto plainFrames = static_cast<sf_count_t>(totalFrames);
+            ASSERT_EQ(sf_writef_float(plain, all.data(), plainFrames), plainFrames);
+            ASSERT_EQ(sf_close(plain), 0);
+            std::FILE* finished = std::fopen(plainPath.c_str(), "r+b");
+            ASSERT_NE(finished, nullptr);
+            std::string reason;
+            EXPECT_TRUE(addFloatFormatExtensionSize(finished, &reason)) << reason;
+            std::fclose(finished);
+            const std::vector<unsigned char> bytes = readAll(path);
+            EXPECT_EQ(bytes.size(), readAll(plainPath).size());
+            EXPECT_TRUE(bytes == readAll(plainPath));
+            EXPECT_EQ(std::memcmp(&writer->writtenLevels(), &expected, sizeof expected), 0)
+                << "RMS " << writer->writtenLevels().rms() << " against " << expected.rms();
+        }
     }
 }
 
