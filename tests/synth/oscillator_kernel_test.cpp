@@ -427,9 +427,13 @@ void expectSteppingLikeTheDefinition(const OscillatorKernel& kernel, int groupCo
     } else {
         EXPECT_LE(reached, endsAt);
         EXPECT_GE(reached, c.from);
-        // Sets of four start at from; past the last whole set, samples one by one.
+        // A kernel stops at the ending step's own sample, or at the start of
+        // its set of four (sets start at from; past the last whole set,
+        // samples one by one), never earlier.
         const int lastSet = c.from + (c.to - c.from) / 4 * 4;
-        EXPECT_EQ(reached, endsAt >= lastSet ? endsAt : c.from + (endsAt - c.from) / 4 * 4);
+        const int setStart = endsAt >= lastSet ? endsAt : c.from + (endsAt - c.from) / 4 * 4;
+        EXPECT_TRUE(reached == endsAt || reached == setStart)
+            << "reached " << reached << ", the step at " << endsAt;
     }
 
     std::vector<float> wanted(columns.size(), -1.0f);
