@@ -255,7 +255,7 @@ void sumRowsAvx2(const float* rows, int stride, int rowCount, int length, float*
 // the outputs follow, two samples to a register, from the kept values. They
 // hang on no chain, so the processor takes them beside the next span's chain,
 // which then costs little more than its two multiply-adds a sample.
-constexpr int kPairSpan = 16;  // samples per check; a multiple of 4
+constexpr int kPairSpan = 24;  // samples per check; a multiple of 4
 
 // A group's chain values over a span: [2 j], [2 j + 1] hold lanes 0 and 1
 // after the span's sample j - 1, [0] and [1] those before the span.
@@ -358,7 +358,6 @@ template <int Count>
 struct PairChains {
     __m128 u[Count], w[Count], cFloat[Count];
     __m128d c[Count];
-    PairSpanValues values[Count];
 
     explicit PairChains(OscillatorLanes* const* groups) {
 #pragma GCC unroll 8
@@ -370,7 +369,7 @@ struct PairChains {
         }
     }
 
-    __attribute__((always_inline)) inline void startSpan() {
+    __attribute__((always_inline)) inline void startSpan(PairSpanValues* values) const {
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
             storeTwo(values[g].u, u[g]);
@@ -379,7 +378,7 @@ struct PairChains {
     }
 
     // Sample s of the span, every group.
-    __attribute__((always_inline)) inline void advance(int s) {
+    __attribute__((always_inline)) inline void advance(PairSpanValues* values, int s) {
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
             u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
@@ -393,7 +392,8 @@ struct PairChains {
     // and where a step differs does the span again the voice's way and takes
     // the chain on from there.
     template <class Gains>
-    __attribute__((always_inline)) inline void finishSpan(OscillatorLanes* const* groups, int g,
+    __attribute__((always_inline)) inline void finishSpan(PairSpanValues* values,
+                                                         OscillatorLanes* const* groups, int g,
                                                          const Gains& gains, int t, int n) {
         float* const column0 = groups[g]->column[0] + t;
         float* const column1 = groups[g]->column[1] + t;
@@ -416,14 +416,15 @@ struct PairChains {
 template <int Count>
 void oscillatePairBatch(OscillatorLanes* const* groups, int from, int to) {
     PairChains<Count> chains(groups);
+    PairSpanValues values[Count];
     for (int t = from; t < to; t += kPairSpan) {
         const int n = to - t < kPairSpan ? to - t : kPairSpan;
-        chains.startSpan();
-        for (int s = 0; s < n; ++s) chains.advance(s);
+        chains.startSpan(values);
+        for (int s = 0; s < n; ++s) chains.advance(values, s);
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
             const LaneGains gains{groups[g]->gains + t * groups[g]->gainStride, groups[g]->gainStride};
-            chains.finishSpan(groups, g, gains, t, n);
+            chains.finishSpan(values, groups, g, gains, t, n);
         }
     }
     chains.store(groups);
@@ -958,6 +959,7 @@ template <int Count>
 int oscillatePairStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
                           int* nextSteps, const double* table, int from, int to) {
     PairChains<Count> chains(groups);
+    PairSpanValues values[Count];
     LaneSteps state[Count];
     __m128d gain[Count];
     int next[Count];
@@ -973,7 +975,7 @@ int oscillatePairStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* 
     int reached = to;
     for (int t = from; t < reached; t += kPairSpan) {
         int n = to - t < kPairSpan ? to - t : kPairSpan;
-        chains.startSpan();
+        chains.startSpan(values);
         for (int s = 0; s < n; ++s) {
             const int sample = t + s;
             bool stepping = false;
@@ -1011,10 +1013,10 @@ int oscillatePairStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* 
             }
 #pragma GCC unroll 8
             for (int g = 0; g < Count; ++g) _mm_store_pd(spanGains[g] + 2 * s, gain[g]);
-            chains.advance(s);
+            chains.advance(values, s);
         }
 #pragma GCC unroll 8
-        for (int g = 0; g < Count; ++g) chains.finishSpan(groups, g, SteppedGains{spanGains[g]}, t, n);
+        for (int g = 0; g < Count; ++g) chains.finishSpan(values, groups, g, SteppedGains{spanGains[g]}, t, n);
     }
     chains.store(groups);
     for (int g = 0; g < Count; ++g) {
