@@ -231,7 +231,12 @@ int render(const RenderOptions& options, const char** step) {
     }
 
     *step = "rendering";
-    LevelMeter meter;  // of the plug-in's output, before the gain
+    // The peak of the plug-in's output, before the gain: the level
+    // --normalize aims at, and the loudness of samples an integer encoding
+    // clips (a float file clips none).
+    PeakMeter meter;
+    const bool measuresPeak =
+        options.normalize || options.format.encoding != SampleEncoding::Float32;
     RenderJob job;
     job.totalFrames = totalFrames;
     job.blockSize = options.blockSize;
@@ -258,7 +263,9 @@ int render(const RenderOptions& options, const char** step) {
             *plugin, messages, clock, job,
             [&](const float* const* pluginAudio, int, VstInt32 frames) {
                 const float* const* audio = layout.convert(pluginAudio, frames);
-                meter.add(audio, channels, frames);
+                if (measuresPeak) {
+                    meter.add(audio, channels, frames);
+                }
                 if (options.normalize) {
                     spool.append(audio, frames);
                 } else {

@@ -34,6 +34,15 @@ __m128 maxMagnitude(__m128 peak, __m128 samples) {
 
 __m128d square(__m128d v) { return _mm_mul_pd(v, v); }
 
+// Whether every sample of a and b is a zero of either sign. Such samples
+// change neither a lane's maximum nor its sum (their squares are +0.0, and a
+// sum of squares is never -0.0), so they are passed over: a silent stretch
+// costs its reading only, not a turn of each lane's chain of additions.
+bool allZero(__m128 a, __m128 b) {
+    const __m128 zero = _mm_setzero_ps();
+    return _mm_movemask_ps(_mm_or_ps(_mm_cmpneq_ps(a, zero), _mm_cmpneq_ps(b, zero))) == 0;
+}
+
 // One pass over a channel: its largest magnitude, NaN ignored, and the sum of
 // its squares in double precision (a NaN or an infinity carries into the
 // sum, as it would in one chain).
@@ -42,6 +51,9 @@ ChannelLevels channelLevels(const float* samples, int frames) {
     __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
     int i = 0;
     for (; i + kLanes <= frames; i += kLanes) {
+        if (allZero(_mm_loadu_ps(samples + i), _mm_loadu_ps(samples + i + 4))) {
+            continue;
+        }
         for (int k = 0; k < 2; ++k) {
             const __m128 four = _mm_loadu_ps(samples + i + 4 * k);
             peaks[k] = maxMagnitude(peaks[k], four);
@@ -80,6 +92,9 @@ ChannelLevels pairedChannelLevels(const float* samples, int count) {
     for (; i + kLanes <= count; i += kLanes) {
         const __m128 low = _mm_loadu_ps(samples + i);      // L0 R0 L1 R1
         const __m128 high = _mm_loadu_ps(samples + i + 4);  // L2 R2 L3 R3
+        if (allZero(low, high)) {
+            continue;
+        }
         const __m128 lefts = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
         peaks = maxMagnitude(peaks, lefts);
         sums[0] = _mm_add_pd(sums[0], square(_mm_cvtps_pd(lefts)));
@@ -118,7 +133,7 @@ void LevelMeter::add(const float* const* channels, int channelCount, int frames)
                                                 static_cast<std::size_t>(frames) * sizeof(float)) == 0);
         if (!same) levels = channelLevels(channels[c], frames);
         peakLevel = std::fmax(peakLevel, static_cast<double>(levels.peak));
-        sumOfSquares += levels.sumOfSquares;
+        squares += levels.sumOfSquares;
     }
     samples += static_cast<std::int64_t>(channelCount) * frames;
 }
@@ -129,7 +144,7 @@ void LevelMeter::addSamples(const float* values, std::size_t count) {
         const std::size_t piece = std::min(kPiece, count - done);
         ChannelLevels levels = channelLevels(values + done, static_cast<int>(piece));
         peakLevel = std::fmax(peakLevel, static_cast<double>(levels.peak));
-        sumOfSquares += levels.sumOfSquares;
+        squares += levels.sumOfSquares;
     }
     samples += static_cast<std::int64_t>(count);
 }
@@ -140,7 +155,7 @@ void LevelMeter::addEqualPairs(const float* values, std::size_t count) {
         const std::size_t piece = std::min(kPiece, count - done);
         ChannelLevels levels = pairedChannelLevels(values + done, static_cast<int>(piece));
         peakLevel = std::fmax(peakLevel, static_cast<double>(levels.peak));
-        sumOfSquares += levels.sumOfSquares;
+        squares += levels.sumOfSquares;
     }
     samples += static_cast<std::int64_t>(count);
 }
@@ -156,12 +171,39 @@ void LevelMeter::addSteps(const std::int32_t* steps, std::size_t count) {
         sum += static_cast<double>(value) * static_cast<double>(value);
     }
     peakLevel = std::fmax(peakLevel, static_cast<double>(largest) / kFullScale);
-    sumOfSquares += sum / (kFullScale * kFullScale);
+    squares += sum / (kFullScale * kFullScale);
     samples += static_cast<std::int64_t>(count);
 }
 
+void PeakMeter::add(const float* const* channels, int channelCount, int frames) {
+    for (int c = 0; c < channelCount; ++c) {
+        if (c > 0 && channels[c] == channels[c - 1]) {
+            continue;  // one buffer given for both
+        }
+        const float* samples = channels[c];
+        __m128 peaks[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        int i = 0;
+        for (; i + 16 <= frames; i += 16) {
+            for (int k = 0; k < 4; ++k) {
+                peaks[k] = maxMagnitude(peaks[k], _mm_loadu_ps(samples + i + 4 * k));
+            }
+        }
+        float peak = 0.0f;
+        for (; i < frames; ++i) {
+            float magnitude = std::fabs(samples[i]);
+            peak = magnitude > peak ? magnitude : peak;
+        }
+        alignas(16) float lanes[16];
+        for (int k = 0; k < 4; ++k) _mm_store_ps(lanes + 4 * k, peaks[k]);
+        for (float lane : lanes) {
+            peak = lane > peak ? lane : peak;
+        }
+        peakLevel = std::fmax(peakLevel, static_cast<double>(peak));
+    }
+}
+
 double LevelMeter::rms() const {
-    return samples == 0 ? 0.0 : std::sqrt(sumOfSquares / static_cast<double>(samples));
+    return samples == 0 ? 0.0 : std::sqrt(squares / static_cast<double>(samples));
 }
 
 double LevelMeter::toDbfs(double level) {

@@ -22,14 +22,27 @@ public:
 
     double peak() const { return peakLevel; }  // largest magnitude, 1.0 = full scale
     double rms() const;                        // root of the mean square of all samples
+    double sumOfSquares() const { return squares; }  // of all samples, in double precision
 
     // 20 log10(level); minus infinity for silence.
     static double toDbfs(double level);
 
 private:
     double peakLevel = 0.0;
-    double sumOfSquares = 0.0;
+    double squares = 0.0;
     std::int64_t samples = 0;
+};
+
+// The largest magnitude of rendered audio, NaN samples left alone: all a
+// render needs of its output before the gain (to normalize it, and to tell
+// how loud its clipped samples were), at the cost of reading it.
+class PeakMeter {
+public:
+    void add(const float* const* channels, int channelCount, int frames);
+    double peak() const { return peakLevel; }
+
+private:
+    double peakLevel = 0.0;
 };
 
 }  // namespace tbhost

@@ -10,6 +10,7 @@
 namespace {
 
 using tbhost::LevelMeter;
+using tbhost::PeakMeter;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -169,6 +170,149 @@ TEST(LevelMeter, EqualPairsMeasureAsAllTheirSamples) {
         pairsAfter.addSamples(left.data(), left.size());
         pairsAfter.addEqualPairs(interleaved.data(), interleaved.size());
         EXPECT_EQ(std::memcmp(&allAfter, &pairsAfter, sizeof allAfter), 0);
+    }
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The sums a file's levels are defined by, one sample at a time: of a run of
+// samples, sample i goes to lane i % 8 while a whole group of eight remains;
+// the rest are summed in turn, then the eight lanes are added in order.
+struct LaneSums {
+    double peak = 0.0;
+    double sumOfSquares = 0.0;
+    void add(const std::vector<float>& run) {
+        const std::size_t grouped = run.size() - run.size() % 8;
+        double lanes[8] = {};
+        float largest = 0.0f;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const double value = run[i];
+            if (i < grouped) {
+                lanes[i % 8] += value * value;
+            }
+            largest = std::fabs(run[i]) > largest ? std::fabs(run[i]) : largest;
+        }
+        double sum = 0.0;
+        for (std::size_t i = grouped; i < run.size(); ++i) {
+            const double value = run[i];
+            sum += value * value;
+        }
+        for (double lane : lanes) {
+            sum += lane;
+        }
+        peak = std::fmax(peak, static_cast<double>(largest));
+        sumOfSquares += sum;
+    }
+};
+
+// Silent stretches are passed over by the meter; the sums keep the bits of
+// adding every zero: stretches of +0 and -0 at every place against the groups
+// of eight (inside one, across two, whole groups, the remainder), before and
+// after NaN, infinities, subnormals and the largest floats, for a run as a
+// file holds it and for the same run of two equal channels.
+TEST(LevelMeter, SilentStretchesKeepTheSumsOfAddingEveryZero) {
+    struct Case {
+        const char* name;
+        std::size_t frames;
+        std::size_t zerosFrom, zerosTo;  // frames [from, to) are zeros
+        float special;                   // frame 3, when not silent
+    };
+    const Case cases[] = {
+        {"all silent", 64, 0, 64, 0.0f},
+        {"one silent frame", 64, 9, 10, 0.0f},
+        {"silence inside a group", 64, 17, 19, 0.0f},
+        {"silence across groups", 64, 6, 27, kNan},
+        {"silence to the end", 67, 20, 67, kInf},
+        {"silence at the start, the remainder loud", 35, 0, 32, -kInf},
+        {"silence then a subnormal", 515, 4, 300, 1e-40f},
+        {"silence after the largest float", 1027, 100, 900, 3.4e38f},
+        {"silence of a whole block", 4096, 1024, 1536, -0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> left = channel(static_cast<int>(c.frames), 0.75f);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] *= 1.0f + 0.001f * std::sin(static_cast<float>(i));  // sums that round
+            if (i >= c.zerosFrom && i < c.zerosTo) {
+                left[i] = i % 3 == 0 ? -0.0f : 0.0f;
+            }
+        }
+        if (c.zerosFrom > 3 || c.zerosTo <= 3) {
+            left[3] = c.special;
+        }
+        std::vector<float> interleaved;
+        for (float sample : left) {
+            interleaved.push_back(sample);
+            interleaved.push_back(sample);
+        }
+        for (const std::vector<float>* run : {&left, &interleaved}) {
+            LaneSums expected;
+            expected.add(*run);
+            LevelMeter meter;
+            meter.addSamples(run->data(), run->size());
+            EXPECT_EQ(meter.peak(), expected.peak);
+            EXPECT_TRUE(sameBits(meter.sumOfSquares(), expected.sumOfSquares))
+                << meter.sumOfSquares() << " against " << expected.sumOfSquares;
+        }
+        LaneSums pairs;
+        pairs.add(interleaved);
+        LevelMeter paired;
+        paired.addEqualPairs(interleaved.data(), interleaved.size());
+        EXPECT_EQ(paired.peak(), pairs.peak);
+        EXPECT_TRUE(sameBits(paired.sumOfSquares(), pairs.sumOfSquares))
+            << paired.sumOfSquares() << " against " << pairs.sumOfSquares;
+        // Planar blocks: each channel a run of its own.
+        const float* pointers[] = {left.data(), interleaved.data()};
+        LevelMeter planar;
+        planar.add(pointers, 2, static_cast<int>(c.frames));
+        LaneSums blocks;
+        blocks.add(left);
+        blocks.add(std::vector<float>(interleaved.begin(), interleaved.begin() + c.frames));
+        EXPECT_EQ(planar.peak(), blocks.peak);
+        EXPECT_TRUE(sameBits(planar.sumOfSquares(), blocks.sumOfSquares))
+            << planar.sumOfSquares() << " against " << blocks.sumOfSquares;
+    }
+}
+
+// The peak alone: the largest magnitude of every channel, exactly, NaN left
+// out and infinities taken, wherever in a block it lies against the meter's
+// lanes; one buffer given for two channels, and blocks one after the other.
+TEST(PeakMeter, PeakIsTheLargestMagnitudeOfAllChannels) {
+    struct Case {
+        const char* name;
+        int frames;
+        int at;         // where `special` sits in the second channel, or -1
+        float special;
+        bool oneBuffer;  // both channels the same buffer
+        double peak;     // of the two channels: 0.5 but for special
+    };
+    const Case cases[] = {
+        {"empty", 0, -1, 0.0f, false, 0.0},  // nothing: 0
+        {"one frame", 1, 0, -0.75f, false, 0.75},
+        {"the largest in the last lane", 16, 15, 0.875f, false, 0.875},
+        {"the largest in the remainder", 17, 16, -0.875f, false, 0.875},
+        {"a NaN is left out", 515, 200, kNan, false, 0.5},
+        {"a negative infinity", 515, 514, -kInf, false, kInf},
+        {"a subnormal", 33, 5, 1e-40f, true, 0.5},
+        {"one buffer for both", 515, 300, 0.625f, true, 0.625},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A ramp of both signs reaching 0.5 (at frame 50 of each 101).
+        std::vector<float> left = channel(c.frames, 0.5f);
+        std::vector<float> right = channel(c.frames, -0.25f, c.at, c.special);
+        if (c.oneBuffer && c.at >= 0) left[static_cast<std::size_t>(c.at)] = c.special;
+        const float* pointers[] = {left.data(), c.oneBuffer ? left.data() : right.data()};
+        PeakMeter meter;
+        meter.add(pointers, 2, c.frames);
+        // The ramp starts at -0.5 in the first channel and stays within 0.25
+        // in the second.
+        const double expected = c.frames > 0 ? std::fmax(0.5, c.peak) : 0.0;
+        EXPECT_EQ(meter.peak(), expected);
+        PeakMeter twice;
+        twice.add(pointers, 2, c.frames);
+        twice.add(pointers, 1, c.frames);
+        EXPECT_EQ(twice.peak(), expected);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -61,8 +62,12 @@ TEST_F(RenderSound, ClippedSamplesAreCountedOnStandardError) {
         std::string err;
         std::string outStart;  // of the summary line
     };
+    // The peak told is the plug-in's, which the float file holds whole.
+    char peak[32];
+    std::snprintf(peak, sizeof peak, "%+.1f dBFS)",
+                  20.0 * std::log10(static_cast<double>(read("float.wav").peak())));
     const std::string warning = "tonebird-host: warning: '" + path("out.wav") + "': " +
-                                std::to_string(clipped) + " samples clipped (peak +";
+                                std::to_string(clipped) + " samples clipped (peak " + peak;
     const Case cases[] = {
         {{}, warning, path("out.wav") + ": "},
         {{"--gain", "-12"}, "", path("out.wav") + ": "},
