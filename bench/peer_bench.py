@@ -90,12 +90,17 @@ def main():
             for name, path, options in plugins:
                 if name in MONO and not one_voice:
                     continue
-                render = ["taskset", "-c", core, host, "render", path, song,
-                          os.path.join(out_dir, "%s-%s.wav" % (name, workload)),
-                          "--rate", "44100", "--block", "512", "--bits", "32f"] + options
-                times.setdefault((workload, name, "render"), []).append(run(render)[0])
+                # Each render replaces its own file of the round before, as a
+                # user rendering a song again does: replacing a file costs
+                # the render in proportion to the file replaced, so the mono
+                # render must not replace the two-channel one.
+                def render(kind, extra):
+                    return ["taskset", "-c", core, host, "render", path, song,
+                            os.path.join(out_dir, "%s-%s-%s.wav" % (name, workload, kind)),
+                            "--rate", "44100", "--block", "512", "--bits", "32f"] + options + extra
+                times.setdefault((workload, name, "render"), []).append(run(render("render", []))[0])
                 if mono and name == measured:
-                    seconds, _ = run(render + mono_options)
+                    seconds, _ = run(render("mono", mono_options))
                     times.setdefault((workload, name, "mono"), []).append(seconds)
                 program = []
                 if "--program" in options:

@@ -247,100 +247,187 @@ void sumRowsAvx2(const float* rows, int stride, int rowCount, int length, float*
 // the recursion in floats with fused multiply-adds, float(u - c w) rounded
 // once from the exact value. The voice rounds that value to double first and
 // then to float, which lands elsewhere only when the double lies exactly
-// halfway between two floats. So every step is also done the voice's way,
-// from the chain's own values and off the chain, and compared bit for bit;
-// a set of four samples with any difference is done again the voice's way.
-// When every step agrees, the chain is the voice's, sample by sample.
+// halfway between two floats. So every step is also done the voice's way and
+// compared bit for bit; a span with any difference is done again the voice's
+// way. When every step agrees, the chain is the voice's, sample by sample.
+//
+// The chain runs a span ahead and keeps each sample's u and w; the check and
+// the outputs follow, two samples to a register, from the kept values. They
+// hang on no chain, so the processor takes them beside the next span's chain,
+// which then costs little more than its two multiply-adds a sample.
+constexpr int kPairSpan = 24;  // samples per check; a multiple of 4
 
-// Four samples of a batch's groups, the voice's way (the rare case).
-template <int Count>
-__attribute__((noinline)) void redoPairSamples(OscillatorLanes* const* groups, int t,
-                                               __m128* u, __m128* w, const __m128d* c,
-                                               __m128 (*o)[4]) {
-    for (int g = 0; g < Count; ++g) {
-        __m128d uWide = _mm_cvtps_pd(u[g]);
-        __m128d wWide = _mm_cvtps_pd(w[g]);
-        for (int s = 0; s < 4; ++s) {
-            const __m128d gain = _mm_load_pd(groups[g]->gains + (t + s) * groups[g]->gainStride);
-            o[g][s] = oscillatePair(uWide, wWide, c[g], gain);
-        }
-        u[g] = _mm_cvtpd_ps(uWide);
-        w[g] = _mm_cvtpd_ps(wWide);
+// A group's chain values over a span: [2 j], [2 j + 1] hold lanes 0 and 1
+// after the span's sample j - 1, [0] and [1] those before the span.
+struct alignas(32) PairSpanValues {
+    float u[2 * (kPairSpan + 1) + 2];
+    float w[2 * (kPairSpan + 1) + 2];
+};
+
+// Lanes 0 and 1 of v at values[0], values[1].
+inline void storeTwo(float* values, __m128 v) {
+    _mm_store_sd(reinterpret_cast<double*>(values), _mm_castps_pd(v));
+}
+inline __m128 loadTwo(const float* values) {
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(values)));
+}
+
+// The gains of a span's samples: the lanes' own or their schedule's ...
+struct LaneGains {
+    const double* gains;  // the span's first sample
+    int stride;
+    __m128d at(int s) const { return _mm_load_pd(gains + s * stride); }
+    __m256d twoAt(int s) const {
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(at(s)), at(s + 1), 1);
+    }
+};
+// ... or the ones the kernel's own steps gave, two a sample.
+struct SteppedGains {
+    const double* gains;  // the span's first sample, 32-byte aligned
+    __m128d at(int s) const { return _mm_load_pd(gains + 2 * s); }
+    __m256d twoAt(int s) const { return _mm256_load_pd(gains + 2 * s); }
+};
+
+// The span's n samples again, the voice's way, from the values before it
+// (the rare case): outputs to the columns, chain values kept.
+template <class Gains>
+__attribute__((noinline)) void redoPairSpan(PairSpanValues& values, __m128d c, const Gains& gains,
+                                            int n, float* column0, float* column1) {
+    __m128d uWide = _mm_cvtps_pd(loadTwo(values.u));
+    __m128d wWide = _mm_cvtps_pd(loadTwo(values.w));
+    for (int s = 0; s < n; ++s) {
+        const __m128 o = oscillatePair(uWide, wWide, c, gains.at(s));
+        storeTwo(values.u + 2 * (s + 1), _mm_cvtpd_ps(uWide));
+        storeTwo(values.w + 2 * (s + 1), _mm_cvtpd_ps(wWide));
+        _mm_store_ss(column0 + s, o);
+        _mm_store_ss(column1 + s, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
     }
 }
 
+// The check of a span's n samples and their outputs into the columns;
+// false where some step differs from the voice's (the outputs are then not
+// the voice's either).
+template <class Gains>
+__attribute__((always_inline)) inline bool checkPairSpan(const PairSpanValues& values, __m128d c,
+                                                        const Gains& gains, int n,
+                                                        float* column0, float* column1) {
+    const __m256d c2 = _mm256_insertf128_pd(_mm256_castpd128_pd256(c), c, 1);
+    __m128i differs = _mm_setzero_si128();
+    int s = 0;
+    for (; s + 4 <= n; s += 4) {
+        __m128 o[2];
+        for (int k = 0; k < 2; ++k) {
+            const int i = s + 2 * k;
+            // Samples i and i + 1, lanes 0, 1, 0, 1: the values before and after each.
+            const __m128 uBefore = _mm_load_ps(values.u + 2 * i);
+            const __m128 wBefore = _mm_load_ps(values.w + 2 * i);
+            const __m128 uAfter = _mm_loadu_ps(values.u + 2 * i + 2);
+            const __m128 wAfter = _mm_loadu_ps(values.w + 2 * i + 2);
+            const __m256d uAfterWide = _mm256_cvtps_pd(uAfter);
+            const __m256d wBeforeWide = _mm256_cvtps_pd(wBefore);
+            const __m128 uVoice =
+                _mm256_cvtpd_ps(_mm256_fnmadd_pd(c2, wBeforeWide, _mm256_cvtps_pd(uBefore)));
+            const __m128 wVoice = _mm256_cvtpd_ps(_mm256_fmadd_pd(c2, uAfterWide, wBeforeWide));
+            differs = _mm_or_si128(differs, _mm_or_si128(differing(uAfter, uVoice),
+                                                         differing(wAfter, wVoice)));
+            o[k] = _mm256_cvtpd_ps(_mm256_mul_pd(gains.twoAt(i), uAfterWide));
+        }
+        _mm_storeu_ps(column0 + s, _mm_shuffle_ps(o[0], o[1], _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(column1 + s, _mm_shuffle_ps(o[0], o[1], _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; s < n; ++s) {
+        const __m128 uAfter = loadTwo(values.u + 2 * s + 2);
+        const __m128 wAfter = loadTwo(values.w + 2 * s + 2);
+        const __m128d uAfterWide = _mm_cvtps_pd(uAfter);
+        const __m128d wBeforeWide = _mm_cvtps_pd(loadTwo(values.w + 2 * s));
+        const __m128 uVoice =
+            _mm_cvtpd_ps(_mm_fnmadd_pd(c, wBeforeWide, _mm_cvtps_pd(loadTwo(values.u + 2 * s))));
+        const __m128 wVoice = _mm_cvtpd_ps(_mm_fmadd_pd(c, uAfterWide, wBeforeWide));
+        differs = _mm_or_si128(differs, _mm_or_si128(differing(uAfter, uVoice),
+                                                     differing(wAfter, wVoice)));
+        const __m128 o = _mm_cvtpd_ps(_mm_mul_pd(gains.at(s), uAfterWide));
+        _mm_store_ss(column0 + s, o);
+        _mm_store_ss(column1 + s, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    return _mm_testz_si128(differs, differs);
+}
+
+// The pair groups' chains, in floats (the two high lanes stay 0), with their
+// coefficients.
+template <int Count>
+struct PairChains {
+    __m128 u[Count], w[Count], cFloat[Count];
+    __m128d c[Count];
+
+    explicit PairChains(OscillatorLanes* const* groups) {
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            u[g] = _mm_cvtpd_ps(_mm_load_pd(groups[g]->u));
+            w[g] = _mm_cvtpd_ps(_mm_load_pd(groups[g]->w));
+            c[g] = _mm_load_pd(groups[g]->coefficient);
+            cFloat[g] = _mm_cvtpd_ps(c[g]);
+        }
+    }
+
+    __attribute__((always_inline)) inline void startSpan(PairSpanValues* values) const {
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            storeTwo(values[g].u, u[g]);
+            storeTwo(values[g].w, w[g]);
+        }
+    }
+
+    // Sample s of the span, every group.
+    __attribute__((always_inline)) inline void advance(PairSpanValues* values, int s) {
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
+            w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
+            storeTwo(values[g].u + 2 * (s + 1), u[g]);
+            storeTwo(values[g].w + 2 * (s + 1), w[g]);
+        }
+    }
+
+    // Checks group g's n samples, writes their outputs from column sample t,
+    // and where a step differs does the span again the voice's way and takes
+    // the chain on from there.
+    template <class Gains>
+    __attribute__((always_inline)) inline void finishSpan(PairSpanValues* values,
+                                                         OscillatorLanes* const* groups, int g,
+                                                         const Gains& gains, int t, int n) {
+        float* const column0 = groups[g]->column[0] + t;
+        float* const column1 = groups[g]->column[1] + t;
+        if (__builtin_expect(!checkPairSpan(values[g], c[g], gains, n, column0, column1), 0)) {
+            redoPairSpan(values[g], c[g], gains, n, column0, column1);
+            u[g] = loadTwo(values[g].u + 2 * n);
+            w[g] = loadTwo(values[g].w + 2 * n);
+        }
+    }
+
+    void store(OscillatorLanes* const* groups) const {
+#pragma GCC unroll 8
+        for (int g = 0; g < Count; ++g) {
+            _mm_store_pd(groups[g]->u, _mm_cvtps_pd(u[g]));
+            _mm_store_pd(groups[g]->w, _mm_cvtps_pd(w[g]));
+        }
+    }
+};
+
 template <int Count>
 void oscillatePairBatch(OscillatorLanes* const* groups, int from, int to) {
-    // Floats in the two low lanes (the high ones stay 0), and the same values
-    // widened for the voice's arithmetic.
-    __m128 u[Count], w[Count], cFloat[Count];
-    __m128d uWide[Count], wWide[Count], c[Count];
-#pragma GCC unroll 8
-    for (int g = 0; g < Count; ++g) {
-        uWide[g] = _mm_load_pd(groups[g]->u);
-        wWide[g] = _mm_load_pd(groups[g]->w);
-        c[g] = _mm_load_pd(groups[g]->coefficient);
-        u[g] = _mm_cvtpd_ps(uWide[g]);
-        w[g] = _mm_cvtpd_ps(wWide[g]);
-        cFloat[g] = _mm_cvtpd_ps(c[g]);
-    }
-    int t = from;
-    for (; t + 4 <= to; t += 4) {
-        __m128 o[Count][4];
-        __m128 uBefore[Count], wBefore[Count];
-        __m128i differs = _mm_setzero_si128();
-        for (int s = 0; s < 4; ++s) {
-#pragma GCC unroll 8
-            for (int g = 0; g < Count; ++g) {
-                if (s == 0) {
-                    uBefore[g] = u[g];
-                    wBefore[g] = w[g];
-                }
-                const __m128d gain = _mm_load_pd(groups[g]->gains + (t + s) * groups[g]->gainStride);
-                u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
-                const __m128 uVoice = _mm_cvtpd_ps(_mm_fnmadd_pd(c[g], wWide[g], uWide[g]));
-                uWide[g] = _mm_cvtps_pd(u[g]);
-                w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
-                const __m128 wVoice = _mm_cvtpd_ps(_mm_fmadd_pd(c[g], uWide[g], wWide[g]));
-                wWide[g] = _mm_cvtps_pd(w[g]);
-                differs = _mm_or_si128(differs, _mm_or_si128(differing(u[g], uVoice),
-                                                             differing(w[g], wVoice)));
-                o[g][s] = _mm_cvtpd_ps(_mm_mul_pd(gain, uWide[g]));
-            }
-        }
-        if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
-            for (int g = 0; g < Count; ++g) {
-                u[g] = uBefore[g];
-                w[g] = wBefore[g];
-            }
-            redoPairSamples<Count>(groups, t, u, w, c, o);
-            for (int g = 0; g < Count; ++g) {
-                uWide[g] = _mm_cvtps_pd(u[g]);
-                wWide[g] = _mm_cvtps_pd(w[g]);
-            }
-        }
+    PairChains<Count> chains(groups);
+    PairSpanValues values[Count];
+    for (int t = from; t < to; t += kPairSpan) {
+        const int n = to - t < kPairSpan ? to - t : kPairSpan;
+        chains.startSpan(values);
+        for (int s = 0; s < n; ++s) chains.advance(values, s);
 #pragma GCC unroll 8
         for (int g = 0; g < Count; ++g) {
-            const __m128 first = _mm_unpacklo_ps(o[g][0], o[g][1]);   // a0 a1 b0 b1
-            const __m128 second = _mm_unpacklo_ps(o[g][2], o[g][3]);  // a2 a3 b2 b3
-            _mm_storeu_ps(groups[g]->column[0] + t, _mm_movelh_ps(first, second));
-            _mm_storeu_ps(groups[g]->column[1] + t, _mm_movehl_ps(second, first));
+            const LaneGains gains{groups[g]->gains + t * groups[g]->gainStride, groups[g]->gainStride};
+            chains.finishSpan(values, groups, g, gains, t, n);
         }
     }
-    for (; t < to; ++t) {
-#pragma GCC unroll 8
-        for (int g = 0; g < Count; ++g) {
-            const __m128d gain = _mm_load_pd(groups[g]->gains + t * groups[g]->gainStride);
-            const __m128 o = oscillatePair(uWide[g], wWide[g], c[g], gain);
-            _mm_store_ss(groups[g]->column[0] + t, o);
-            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
-        }
-    }
-#pragma GCC unroll 8
-    for (int g = 0; g < Count; ++g) {
-        _mm_store_pd(groups[g]->u, uWide[g]);
-        _mm_store_pd(groups[g]->w, wWide[g]);
-    }
+    chains.store(groups);
 }
 
 void oscillatePairs(OscillatorLanes* const* groups, int count, int from, int to) {
@@ -782,107 +869,160 @@ int oscillateSteppingAvx2(OscillatorLanes* const* groups, EnvelopeLanes* const* 
     return oscillateShortChainStepping<1>(groups, envelopes, nextSteps, table, from, to);
 }
 
-// Four samples of a batch's pair groups from the floats u, w, the voice's
-// way, with the samples' gains (the rare case).
-template <int Count>
-__attribute__((noinline)) void redoPairSamplesWithGains(__m128* u, __m128* w, const __m128d* c,
-                                                        const __m256d (*gains)[4], __m128 (*o)[4]) {
-    for (int g = 0; g < Count; ++g) {
-        __m128d uWide = _mm_cvtps_pd(u[g]);
-        __m128d wWide = _mm_cvtps_pd(w[g]);
-        for (int s = 0; s < 4; ++s) {
-            o[g][s] = oscillatePair(uWide, wWide, c[g], _mm256_castpd256_pd128(gains[g][s]));
-        }
-        u[g] = _mm_cvtpd_ps(uWide);
-        w[g] = _mm_cvtpd_ps(wWide);
+// What a group's steps do while no lane changes stage, worked out once: the
+// lanes that move, each one's move, the level it takes from the curve as
+// a + b x curve (attack: 0 + 1 x curve; decay: sustain + (1 - sustain) x
+// curve; release: 0 + release start x curve, each the same double as
+// stepLanes computes), the entry beside the nearest that it reads, and the
+// value of a lane that does not move (a sustain's level, else its own).
+struct StepPlan {
+    __m128i moving;
+    __m128i attacking;
+    __m128i descending;  // in decay or release
+    __m128i beside;      // +1 (attack) or -1 (decay, release)
+    __m128 held;
+    __m256d move;
+    __m256d a;
+    __m256d b;
+};
+
+StepPlan planSteps(const LaneSteps& state, const EnvelopeLanes& e) {
+    const __m128i released = load4(e.released);
+    StepPlan plan;
+    plan.attacking = _mm_andnot_si128(released, stageIs(state.stage, kStageAttack));
+    const __m128i decaying = _mm_andnot_si128(released, stageIs(state.stage, kStageDecay));
+    const __m128i releasing = stageIs(state.stage, kStageRelease);
+    plan.descending = _mm_or_si128(decaying, releasing);
+    plan.moving = _mm_or_si128(plan.attacking, plan.descending);
+    plan.beside = _mm_blendv_epi8(_mm_set1_epi32(-1), _mm_set1_epi32(1), plan.attacking);
+    plan.held = _mm_blendv_ps(state.value, _mm_load_ps(e.sustainLevel),
+                              floats(stageIs(state.stage, kStageSustain)));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d unit = _mm256_set1_pd(1.0);
+    const __m256d sustain = _mm256_load_pd(e.sustain);
+    __m256d move = _mm256_blendv_pd(zero, _mm256_load_pd(e.releaseMove), wide(releasing));
+    move = _mm256_blendv_pd(move, _mm256_load_pd(e.decayMove), wide(decaying));
+    plan.move = _mm256_blendv_pd(move, _mm256_load_pd(e.attackMove), wide(plan.attacking));
+    plan.a = _mm256_blendv_pd(zero, sustain, wide(decaying));
+    __m256d b = _mm256_blendv_pd(zero, _mm256_load_pd(e.releaseStart), wide(releasing));
+    b = _mm256_blendv_pd(b, _mm256_sub_pd(unit, sustain), wide(decaying));
+    plan.b = _mm256_blendv_pd(b, unit, wide(plan.attacking));
+    return plan;
+}
+
+// One step by the plan, what stepLanes does wherever no lane ends its stage;
+// false, with the state untouched, where one would (stepLanes takes it).
+__attribute__((always_inline)) inline bool stepByPlan(LaneSteps& state, const StepPlan& plan,
+                                                     const double* table) {
+    const __m128 p = state.position;
+    const __m128i one = _mm_set1_epi32(1);
+    // The nearest entry, ties to even, and the signed fraction (as stepLanes).
+    __m128i index = _mm_cvttps_epi32(p);
+    __m128 floor = _mm_cvtepi32_ps(index);
+    const __m128 above = _mm_cmpgt_ps(floor, p);
+    index = _mm_add_epi32(index, bits(above));
+    floor = _mm_sub_ps(floor, _mm_and_ps(above, _mm_set1_ps(1.0f)));
+    const __m128 fraction = _mm_sub_ps(p, floor);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(index, one), one);
+    const __m128i up = _mm_or_si128(bits(_mm_cmpgt_ps(fraction, half)),
+                                    _mm_and_si128(bits(_mm_cmpeq_ps(fraction, half)), odd));
+    index = _mm_and_si128(_mm_sub_epi32(index, up), plan.moving);
+    const __m256d f =
+        _mm256_cvtps_pd(_mm_sub_ps(fraction, _mm_and_ps(floats(up), _mm_set1_ps(1.0f))));
+    const __m128i neighbour = _mm_max_epi32(_mm_add_epi32(index, plan.beside), _mm_setzero_si128());
+    const __m256d entry = lookUpLanes(table, index, plan.moving);
+    const __m256d next = lookUpLanes(table, neighbour, plan.moving);
+    const __m256d curve = _mm256_mul_pd(
+        _mm256_add_pd(_mm256_add_pd(entry, _mm256_mul_pd(f, _mm256_sub_pd(next, entry))),
+                      _mm256_set1_pd(1.0)),
+        _mm256_set1_pd(0.5));
+    const __m128 value = _mm256_cvtpd_ps(_mm256_add_pd(plan.a, _mm256_mul_pd(plan.b, curve)));
+    const __m128 moved = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(p), plan.move));
+    const __m128i pastTop =
+        _mm_and_si128(bits(_mm_cmpgt_ps(moved, _mm_set1_ps(kAttackEndPosition))), plan.attacking);
+    const __m128i belowEnd =
+        _mm_and_si128(bits(_mm_cmplt_ps(moved, _mm_set1_ps(kStageEndPosition))), plan.descending);
+    if (__builtin_expect(!_mm_testz_si128(_mm_or_si128(pastTop, belowEnd), _mm_set1_epi32(-1)), 0)) {
+        return false;
     }
+    state.value = _mm_blendv_ps(plan.held, value, floats(plan.moving));
+    state.position = _mm_blendv_ps(p, moved, floats(plan.moving));
+    return true;
 }
 
 // oscillatePairBatch with the groups' steps in its loop (a pair group's
-// envelopes fill two of the four lanes; the others stand still).
+// envelopes fill two of the four lanes; the others stand still). A step
+// falls on its own sample, before that sample's oscillator, and its gain
+// holds from there; each sample's gains are kept for the span's outputs.
 template <int Count>
 int oscillatePairStepping(OscillatorLanes* const* groups, EnvelopeLanes* const* envelopes,
                           int* nextSteps, const double* table, int from, int to) {
-    BatchSteps<Count> steps(envelopes, nextSteps, table);
-    __m128 u[Count], w[Count], cFloat[Count];
-    __m128d uWide[Count], wWide[Count], c[Count];
+    PairChains<Count> chains(groups);
+    PairSpanValues values[Count];
+    LaneSteps state[Count];
+    __m128d gain[Count];
+    int next[Count];
+    StepPlan plan[Count];
+    alignas(32) double spanGains[Count][2 * kPairSpan];
 #pragma GCC unroll 8
     for (int g = 0; g < Count; ++g) {
-        uWide[g] = _mm_load_pd(groups[g]->u);
-        wWide[g] = _mm_load_pd(groups[g]->w);
-        c[g] = _mm_load_pd(groups[g]->coefficient);
-        u[g] = _mm_cvtpd_ps(uWide[g]);
-        w[g] = _mm_cvtpd_ps(wWide[g]);
-        cFloat[g] = _mm_cvtpd_ps(c[g]);
+        state[g] = loadSteps(*envelopes[g]);
+        plan[g] = planSteps(state[g], *envelopes[g]);
+        gain[g] = _mm256_castpd256_pd128(gainOf(state[g], *envelopes[g]));
+        next[g] = nextSteps[g];
     }
     int reached = to;
-    int t = from;
-    for (; t + 4 <= to; t += 4) {
-        __m256d gains[Count][4];
-        if (!steps.take(t, 4, gains)) {
-            reached = t;
-            break;
-        }
-        __m128 o[Count][4];
-        __m128 uBefore[Count], wBefore[Count];
-        __m128i differs = _mm_setzero_si128();
-        for (int s = 0; s < 4; ++s) {
+    for (int t = from; t < reached; t += kPairSpan) {
+        int n = to - t < kPairSpan ? to - t : kPairSpan;
+        chains.startSpan(values);
+        for (int s = 0; s < n; ++s) {
+            const int sample = t + s;
+            bool stepping = false;
 #pragma GCC unroll 8
-            for (int g = 0; g < Count; ++g) {
-                if (s == 0) {
-                    uBefore[g] = u[g];
-                    wBefore[g] = w[g];
+            for (int g = 0; g < Count; ++g) stepping = stepping || next[g] <= sample;
+            if (stepping) {
+                // Every group's step of this sample, or none where one would
+                // end a release.
+                LaneSteps before[Count];
+                int ends = 0;
+#pragma GCC unroll 8
+                for (int g = 0; g < Count; ++g) {
+                    before[g] = state[g];
+                    if (next[g] > sample || stepByPlan(state[g], plan[g], table)) continue;
+                    // A stage ends: the whole step, and a new plan.
+                    stepLanes(state[g], *envelopes[g], table, next[g]);
+                    ends |= _mm_movemask_ps(floats(_mm_xor_si128(state[g].ended, before[g].ended)));
+                    plan[g] = planSteps(state[g], *envelopes[g]);
                 }
-                u[g] = _mm_fnmadd_ps(cFloat[g], w[g], u[g]);  // the chain
-                const __m128 uVoice = _mm_cvtpd_ps(_mm_fnmadd_pd(c[g], wWide[g], uWide[g]));
-                uWide[g] = _mm_cvtps_pd(u[g]);
-                w[g] = _mm_fmadd_ps(cFloat[g], u[g], w[g]);
-                const __m128 wVoice = _mm_cvtpd_ps(_mm_fmadd_pd(c[g], uWide[g], wWide[g]));
-                wWide[g] = _mm_cvtps_pd(w[g]);
-                differs = _mm_or_si128(differs, _mm_or_si128(differing(u[g], uVoice),
-                                                             differing(w[g], wVoice)));
-                o[g][s] = _mm_cvtpd_ps(_mm_mul_pd(_mm256_castpd256_pd128(gains[g][s]), uWide[g]));
+                if (__builtin_expect(ends != 0, 0)) {
+                    for (int g = 0; g < Count; ++g) {
+                        state[g] = before[g];
+                        plan[g] = planSteps(state[g], *envelopes[g]);
+                    }
+                    reached = sample;
+                    n = s;
+                    break;
+                }
+#pragma GCC unroll 8
+                for (int g = 0; g < Count; ++g) {
+                    if (next[g] > sample) continue;
+                    gain[g] = _mm256_castpd256_pd128(gainOf(state[g], *envelopes[g]));
+                    next[g] += kSamplesPerStep;
+                }
             }
-        }
-        if (__builtin_expect(!_mm_testz_si128(differs, differs), 0)) {
-            for (int g = 0; g < Count; ++g) {
-                u[g] = uBefore[g];
-                w[g] = wBefore[g];
-            }
-            redoPairSamplesWithGains<Count>(u, w, c, gains, o);
-            for (int g = 0; g < Count; ++g) {
-                uWide[g] = _mm_cvtps_pd(u[g]);
-                wWide[g] = _mm_cvtps_pd(w[g]);
-            }
+#pragma GCC unroll 8
+            for (int g = 0; g < Count; ++g) _mm_store_pd(spanGains[g] + 2 * s, gain[g]);
+            chains.advance(values, s);
         }
 #pragma GCC unroll 8
-        for (int g = 0; g < Count; ++g) {
-            const __m128 first = _mm_unpacklo_ps(o[g][0], o[g][1]);   // a0 a1 b0 b1
-            const __m128 second = _mm_unpacklo_ps(o[g][2], o[g][3]);  // a2 a3 b2 b3
-            _mm_storeu_ps(groups[g]->column[0] + t, _mm_movelh_ps(first, second));
-            _mm_storeu_ps(groups[g]->column[1] + t, _mm_movehl_ps(second, first));
-        }
+        for (int g = 0; g < Count; ++g) chains.finishSpan(values, groups, g, SteppedGains{spanGains[g]}, t, n);
     }
-    for (; reached == to && t < to; ++t) {
-        __m256d gains[Count][4];
-        if (!steps.take(t, 1, gains)) {
-            reached = t;
-            break;
-        }
-#pragma GCC unroll 8
-        for (int g = 0; g < Count; ++g) {
-            const __m128 o =
-                oscillatePair(uWide[g], wWide[g], c[g], _mm256_castpd256_pd128(gains[g][0]));
-            _mm_store_ss(groups[g]->column[0] + t, o);
-            _mm_store_ss(groups[g]->column[1] + t, _mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
-        }
-    }
-#pragma GCC unroll 8
+    chains.store(groups);
     for (int g = 0; g < Count; ++g) {
-        _mm_store_pd(groups[g]->u, uWide[g]);
-        _mm_store_pd(groups[g]->w, wWide[g]);
+        storeSteps(*envelopes[g], state[g]);
+        nextSteps[g] = next[g];
     }
-    steps.store(nextSteps);
     return reached;
 }
 

@@ -52,6 +52,12 @@ constexpr LaneState kUStepDiffers = {0x1.8p-1f, 0x1.8e6da6p-3f, 0x1.d2dd4ap-8f, 
 constexpr LaneState kWStepDiffers = {0x1.995ed6p-3f, 0x1.8p-1f, 0x1.d2dd4ap-8f, 0.5f};
 constexpr LaneState kUStepDiffersToo = {0x1.8p-1f, 0x1.d72176p-3f, 0x1.d2de4ap-8f, 0.25f};
 constexpr LaneState kWStepDiffersToo = {0x1.e212acp-3f, 0x1.8p-1f, 0x1.d2de4ap-8f, 0.25f};
+// States on a voice's orbit whose step kStepsToDiffering samples on differs:
+// a kernel that checks a span of samples at a time meets them past its first
+// span.
+constexpr int kStepsToDiffering = 37;
+constexpr LaneState kUStepDiffersLater = {-0x1.b2478ep-2f, 0x1.5b40acp-1f, 0x1.a9c7b4p-7f, 0.5f};
+constexpr LaneState kWStepDiffersLater = {-0x1.11333cp-1f, 0x1.ecfedp-2f, 0x1.291b2ep-3f, 0.75f};
 
 // A lane on a sine of a random frequency and phase, as a voice holds it.
 LaneState randomLane(std::mt19937& random) {
@@ -206,6 +212,21 @@ TEST(OscillatorKernel, TheFixturesRoundDifferentlyOnceThanTwice) {
             EXPECT_FALSE(sameBits(single.w, voice.w));
         }
     }
+    // The later ones: every step agrees up to the one that differs.
+    const Fixture later[] = {{kUStepDiffersLater, true}, {kWStepDiffersLater, false}};
+    for (const Fixture& fixture : later) {
+        LaneState voice = fixture.state;
+        float out = 0.0f;
+        for (int step = 0; step <= kStepsToDiffering; ++step) {
+            const LaneState single = singleRoundingStep(voice);
+            voiceStep(voice, 1.0, &out);
+            const bool differs = !sameBits(single.u, voice.u) || !sameBits(single.w, voice.w);
+            ASSERT_EQ(differs, step == kStepsToDiffering) << "step " << step;
+            if (step == kStepsToDiffering) {
+                EXPECT_NE(sameBits(single.u, voice.u), fixture.uDiffers);
+            }
+        }
+    }
 }
 
 TEST(OscillatorKernel, EveryBatchLengthAndLaneGivesTheVoicesArithmetic) {
@@ -250,6 +271,8 @@ TEST(OscillatorKernel, AStepThatRoundsDifferentlyInFloatsStillGivesTheVoicesBits
         {"u step inside a block", kUStepDiffers, 0, 0, 5, 21},
         {"w step, second group", kWStepDiffers, 1, 1, 2, 11},
         {"u step, last group, stretch of one", kUStepDiffersToo, 1, 0, 7, 8},
+        {"u step 37 samples on", kUStepDiffersLater, 0, 0, 0, 60},
+        {"w step 37 samples on, second lane", kWStepDiffersLater, 1, 1, 3, 44},
     };
     std::mt19937 random(7);
     for (const OscillatorKernel* kernel : kernelsOfThisProcessor()) {
@@ -427,9 +450,13 @@ void expectSteppingLikeTheDefinition(const OscillatorKernel& kernel, int groupCo
     } else {
         EXPECT_LE(reached, endsAt);
         EXPECT_GE(reached, c.from);
-        // Sets of four start at from; past the last whole set, samples one by one.
+        // A kernel stops at the ending step's own sample, or at the start of
+        // its set of four (sets start at from; past the last whole set,
+        // samples one by one), never earlier.
         const int lastSet = c.from + (c.to - c.from) / 4 * 4;
-        EXPECT_EQ(reached, endsAt >= lastSet ? endsAt : c.from + (endsAt - c.from) / 4 * 4);
+        const int setStart = endsAt >= lastSet ? endsAt : c.from + (endsAt - c.from) / 4 * 4;
+        EXPECT_TRUE(reached == endsAt || reached == setStart)
+            << "reached " << reached << ", the step at " << endsAt;
     }
 
     std::vector<float> wanted(columns.size(), -1.0f);
@@ -502,6 +529,7 @@ TEST(OscillatorKernel, StepsInsideTheOscillatorLoopGiveTheVoicesBits) {
         {"a stretch inside one set", {kPlain, kOther, kLow, kPlain}, {kDecay, kAttack, kRelease, kDecay}, 5, 7, 6, false},
         {"the float chain differs at u", {kUStepDiffers, kPlain, kUStepDiffersToo, kOther}, {kAttack, kDecay, kRelease, kAttack}, 0, 32, 1, false},
         {"the float chain differs at w", {kOther, kWStepDiffers, kLow, kWStepDiffersToo}, {kRelease, kAttack, kDecay, kRelease}, 4, 29, 4, false},
+        {"the float chain differs 37 samples on", {kUStepDiffersLater, kWStepDiffersLater, kOther, kUStepDiffersLater}, {kAttack, kRelease, kDecay, kAttack}, 0, 64, 2, false},
         {"a release ends", {kPlain, kOther, kLow, kPlain}, {kReleaseEnding, kAttack, kDecay, kAttack}, 0, 64, 2, true},
         {"a release ends in the last samples", {kPlain, kOther, kLow, kOther}, {kAttack, kReleaseEnding, kAttack, kDecay}, 3, 14, 5, true},
         {"a release ends in the first set", {kOther, kPlain, kPlain, kLow}, {kAttack, kReleaseEndingNow, kRelease, kDecay}, 0, 64, 1, true},
