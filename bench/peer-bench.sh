@@ -7,7 +7,9 @@
 # interleaved and pinned to one core, and prints the tables of CPU ratios,
 # median of the rounds: whole renders with `tonebird-host render` (32-bit
 # float), Tonebird's mono render where the host has one, and the plug-ins
-# alone in an in-process host (bench/README.md says which answers what).
+# alone in an in-process host, and silent plug-ins of one and two outputs
+# for what the host and the file cost alone (bench/README.md says which
+# answers what).
 # Then times load to resumed against Nekobi and Kars, in a bare process and in
 # one that has a GUI host's libraries loaded.
 #
@@ -40,7 +42,8 @@ done
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONEBIRD_BUILD_TESTS=OFF \
   -DTONEBIRD_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "${TONEBIRD_JOBS:-4}" --target tonebird tonebird-host \
-  tonebird-load-bench tonebird-plugin-alone-bench >/dev/null
+  tonebird-load-bench tonebird-plugin-alone-bench tonebird-null-1 tonebird-null-2 \
+  tonebird-file-write-bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -48,6 +51,8 @@ python3 bench/make_workloads.py "$work/midi"
 mkdir -p "$work/out"
 
 echo "Rendering on core $core, $rounds rounds"
+NULL_PLUGINS="$build/bench/tonebird-null-1.so,$build/bench/tonebird-null-2.so" \
+FILE_BENCH="$build/bench/tonebird-file-write-bench" \
 python3 bench/peer_bench.py "$build/host/cli/tonebird-host" \
   "$build/bench/tonebird-plugin-alone-bench" "$core" "$rounds" \
   "$work/midi" "$work/out" \

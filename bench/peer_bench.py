@@ -13,6 +13,14 @@ each peer's, the median over the rounds, three ways:
   default `-c,1`) against each peer's ordinary render; only when the host's
   render has an option for the output channels.
 
+- host and file alone: when NULL_PLUGINS names silent plug-ins of one and
+  of two outputs (ONE,TWO), their renders of the silence, and what the
+  second output (a second channel in the file) adds, against the first peer's
+  silent render: the part of a two-channel render that is the host and the
+  file rather than the plug-in; with FILE_BENCH (tonebird-file-write-bench)
+  also the silence's file alone, one and two channels, through the host's
+  writer and as plain writes of its bytes (what the system takes for them).
+
 Each measurement is one child process pinned to one core (taskset). Within a
 round every (workload, plug-in, way) pair runs once, in turn, so that the
 machine's drift touches all alike.
@@ -82,6 +90,9 @@ def main():
     peers = [p[0] for p in plugins[1:]]
     mono_options = [o for o in os.environ.get("MONO_OPTIONS", "-c,1").split(",") if o]
     mono = has_channels_option(host)
+    nulls = [p for p in os.environ.get("NULL_PLUGINS", "").split(",") if p]
+    file_bench = os.environ.get("FILE_BENCH", "")
+    silent_frames = "1323001"  # the silence's render: 30 s and its last frame
     times = {}
     for round_number in range(int(rounds)):
         print("round %d of %s" % (round_number + 1, rounds), file=sys.stderr, flush=True)
@@ -110,6 +121,35 @@ def main():
                 cpu, audio = (float(x) for x in output.split())
                 times.setdefault((workload, name, "alone"), []).append(cpu / audio * 1e6)
 
+    # The host and the file alone, in rounds of their own after the others:
+    # their files' writing would weigh on the renders that follow them.
+    silence = os.path.join(workload_dir, "silence.mid")
+    for round_number in range(int(rounds) if len(nulls) >= 2 and peers else 0):
+        print("host and file round %d of %s" % (round_number + 1, rounds), file=sys.stderr,
+              flush=True)
+        peer_path, peer_options = plugins[1][1], plugins[1][2]
+        commands = [(("file-peer",), [host, "render", peer_path, silence,
+                                      os.path.join(out_dir, "file-peer.wav")] + peer_options)]
+        own_path, own_options = plugins[0][1], plugins[0][2]
+        commands.append((("file-own", "render"), [host, "render", own_path, silence,
+                                                  os.path.join(out_dir, "file-own.wav")] + own_options))
+        if mono:
+            commands.append((("file-own", "mono"),
+                             [host, "render", own_path, silence,
+                              os.path.join(out_dir, "file-own-mono.wav")] + own_options + mono_options))
+        for outputs, path in enumerate(nulls[:2], start=1):
+            commands.append((("null", outputs), [host, "render", path, silence,
+                                                 os.path.join(out_dir, "null-%d.wav" % outputs)]))
+        for way in ["--writer", "--raw"] if file_bench else []:
+            for channels in (1, 2):
+                commands.append((("file", way, channels),
+                                 [file_bench, way, silent_frames, str(channels),
+                                  os.path.join(out_dir, "file%s-%d.wav" % (way, channels))]))
+        for key, command in commands:
+            if command[0] == host:
+                command += ["--rate", "44100", "--block", "512", "--bits", "32f"]
+            times.setdefault(key, []).append(run(["taskset", "-c", core] + command)[0])
+
     print("\nWhole render: CPU of %s over each peer's (user + system time), median of %s rounds"
           % (measured, rounds))
     print("| workload | %s s | %s |" % (measured, " | ".join(peers)))
@@ -136,6 +176,34 @@ def main():
         own = times[(workload, measured, "alone")]
         cells = ratio_cells(times, workload, measured, peers, "alone", "alone")
         print("| %s | %.1f | %s |" % (title, statistics.median(own), " | ".join(cells)))
+
+    if len(nulls) >= 2 and peers:
+        one, two = times[("null", 1)], times[("null", 2)]
+        peer = times[("file-peer",)]
+        print("\nHost and file alone: silent plug-ins of one and two outputs rendering the "
+              "silence, and the silence's file alone, median of %s rounds of their own, "
+              "against %s's silent render in the same rounds" % (rounds, peers[0]))
+        print("| render | ms | over %s |" % peers[0])
+        print("|---|---|---|")
+        rows = [("one output (mono file)", one), ("two outputs (two-channel file)", two),
+                ("the second channel (two - one)", [b - a for a, b in zip(one, two)])]
+        own = times[("file-own", "render")]
+        rows.append(("%s's silent render" % measured, own))
+        if ("file-own", "mono") in times:
+            own_mono = times[("file-own", "mono")]
+            rows.append(("%s's mono render" % measured, own_mono))
+            rows.append(("%s's second channel (render - mono render)" % measured,
+                         [a - b for a, b in zip(own, own_mono)]))
+        for way, title in (("--writer", "through the host's writer"), ("--raw", "its bytes alone")):
+            if ("file", way, 1) in times:
+                one_file, two_file = times[("file", way, 1)], times[("file", way, 2)]
+                rows.append(("the file, %s: one channel" % title, one_file))
+                rows.append(("the file, %s: two channels" % title, two_file))
+                rows.append(("the file's second channel, %s" % title,
+                             [b - a for a, b in zip(one_file, two_file)]))
+        for title, values in rows:
+            print("| %s | %.3f | %.3f |" % (title, statistics.median(values) * 1e3,
+                                           statistics.median([v / p for v, p in zip(values, peer)])))
 
     print("\nmedians per plug-in (render: CPU seconds; alone: microseconds per second of audio):")
     for workload, title, _ in WORKLOADS:
