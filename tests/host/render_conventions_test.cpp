@@ -3,6 +3,9 @@
 // mono plug-in's output in both), -t type; and the channel layout itself.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "channel_layout.h"
 #include "host_run.h"
 #include "peer_plugins.h"
@@ -26,6 +29,35 @@ TEST(ChannelLayout, OneIsTheMeanOfTheTwoAndTwoRepeatsTheOne) {
     EXPECT_EQ(both[1], left);
     ChannelLayout same(2, 2, 4);
     EXPECT_EQ(same.convert(stereo, 4), stereo);
+}
+
+TEST(ChannelLayout, TheMeanOfEveryLengthIsTheSumHalvedSampleBySample) {
+    // Blocks of every length around the mix's vectors, with pairs whose sum
+    // rounds, overflows, is subnormal, signed zero, infinite or not a number.
+    const float pairs[][2] = {{1.0f, 0x1.000002p0f},       {0x1.fffffep127f, 0x1.fffffep127f},
+                              {1e-45f, 1e-45f},            {-0.0f, -0.0f},
+                              {-0.0f, 0.0f},               {INFINITY, -INFINITY},
+                              {NAN, 1.0f},                 {0x1.8p127f, -0x1.fffffep127f},
+                              {3.0f, 0x1p-24f},            {0.1f, 0.2f},
+                              {-3.75f, 1e-38f},            {0x1.fffffep-126f, 0x1p-149f}};
+    constexpr int kPairs = sizeof pairs / sizeof pairs[0];
+    constexpr int kMost = 37;
+    float left[kMost];
+    float right[kMost];
+    for (int i = 0; i < kMost; ++i) {
+        left[i] = pairs[i % kPairs][0];
+        right[i] = pairs[i % kPairs][1];
+    }
+    const float* stereo[2] = {left, right};
+    ChannelLayout mix(2, 1, kMost);
+    for (int frames = 0; frames <= kMost; ++frames) {
+        const float* mono = mix.convert(stereo, frames)[0];
+        for (int i = 0; i < frames; ++i) {
+            const float want = (left[i] + right[i]) * 0.5f;
+            EXPECT_EQ(std::memcmp(&mono[i], &want, sizeof want), 0)
+                << frames << " frames, frame " << i << ": " << mono[i] << " vs " << want;
+        }
+    }
 }
 
 class SoxOptions : public HostFolderTest {
