@@ -21,9 +21,11 @@ each peer's, the median over the rounds, three ways:
   also the silence's file alone, one and two channels, through the host's
   writer and as plain writes of its bytes (what the system takes for them).
 
-Each measurement is one child process pinned to one core (taskset). Within a
+Each measurement is one child process pinned to one core (taskset), started
+once the file system has written out what the ones before wrote. Within a
 round every (workload, plug-in, way) pair runs once, in turn, so that the
-machine's drift touches all alike.
+machine's drift touches all alike; each round takes the plug-ins in another
+order, and the heavy peers (HEAVY) take rounds of their own after the others.
 
 Usage: peer_bench.py HOST ALONE CORE ROUNDS WORKLOAD_DIR OUT_DIR NAME=PLUGIN[:OPTIONS]...
 The first plug-in is the one measured (Tonebird); OPTIONS are extra render
@@ -44,10 +46,16 @@ WORKLOADS = [
     ("dense", "dense short notes", True),
 ]
 MONO = {"Nekobi"}
+# Peers whose runs take a second or more (bench/README.md: the order of a round).
+HEAVY = {"amsynth", "ZynAddSubFX"}
 
 
 def run(command, capture=False):
-    """Runs command; answers its user + system CPU seconds and its output."""
+    """Runs command; answers its user + system CPU seconds and its output.
+
+    The file system first writes out what the commands before wrote, so that
+    no measurement shares the machine with the writing of another's file."""
+    os.sync()
     process = subprocess.Popen(command, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
     output = process.stdout.read().decode() if capture else ""
@@ -94,11 +102,23 @@ def main():
     file_bench = os.environ.get("FILE_BENCH", "")
     silent_frames = "1323001"  # the silence's render: 30 s and its last frame
     times = {}
-    for round_number in range(int(rounds)):
-        print("round %d of %s" % (round_number + 1, rounds), file=sys.stderr, flush=True)
+    # What ran just before a short render weighs on it: after a peer that
+    # takes a second or more, the next few milliseconds cost more. So the
+    # heavy peers take rounds of their own after the others, and within a
+    # round the plug-ins take turns in another order each time.
+    light = [p for p in plugins if p[0] not in HEAVY]
+    heavy = [p for p in plugins if p[0] in HEAVY]
+    schedule = [(light, r) for r in range(int(rounds))] + [(heavy, r) for r in range(int(rounds))]
+    for group, round_number in schedule:
+        if not group:
+            continue
+        print("%s round %d of %s" % ("light" if group is light else "heavy", round_number + 1, rounds),
+              file=sys.stderr, flush=True)
+        shift = round_number % len(group)
+        ordered = group[shift:] + group[:shift]
         for workload, _, one_voice in WORKLOADS:
             song = os.path.join(workload_dir, workload + ".mid")
-            for name, path, options in plugins:
+            for name, path, options in ordered:
                 if name in MONO and not one_voice:
                     continue
                 # Each render replaces its own file of the round before, as a
