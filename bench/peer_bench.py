@@ -129,10 +129,12 @@ def main():
                     return ["taskset", "-c", core, host, "render", path, song,
                             os.path.join(out_dir, "%s-%s-%s.wav" % (name, workload, kind)),
                             "--rate", "44100", "--block", "512", "--bits", "32f"] + options + extra
-                times.setdefault((workload, name, "render"), []).append(run(render("render", []))[0])
+                # The mono render first: so it follows, as each peer's render
+                # does, a run that wrote no file.
                 if mono and name == measured:
                     seconds, _ = run(render("mono", mono_options))
                     times.setdefault((workload, name, "mono"), []).append(seconds)
+                times.setdefault((workload, name, "render"), []).append(run(render("render", []))[0])
                 program = []
                 if "--program" in options:
                     program = ["--program", options[options.index("--program") + 1]]
