@@ -353,7 +353,9 @@ __attribute__((always_inline)) inline bool checkPairSpan(const PairSpanValues& v
 }
 
 // The pair groups' chains, in floats (the two high lanes stay 0), with their
-// coefficients.
+// coefficients. The spans' values are the caller's: held in one object with
+// the chains, they led the compiler to keep the chains in memory too, at
+// twice the cost for some span lengths.
 template <int Count>
 struct PairChains {
     __m128 u[Count], w[Count], cFloat[Count];
