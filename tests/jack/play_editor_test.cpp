@@ -93,6 +93,10 @@ TEST_F(PlayWithEditor, TheEditorPlaysAlongAndClosingItEndsPlay) {
                               const std::string&) { return contains(out, "automate 0 0.0000\n"); },
                            kLimitMs))
         << host.out << host.err;
+    // The first note's release (begun halfway up its attack: about 0.4 s for
+    // this program) must be over, or it sounds at the old pitch beside the
+    // second note and its crossings are counted again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const int after = recordNote();
     EXPECT_GT(before, 0);
     EXPECT_NE(after, before) << "the octave switch did not change the pitch";
